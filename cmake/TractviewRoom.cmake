@@ -1,0 +1,38 @@
+# Helpers shared by every room.
+#
+# Headers are included by their path from the repository root
+# ("platform/profile/IniFile.h"), so a room's library exports the root as its
+# include directory.
+
+set(TRACTVIEW_TESTDATA "${CMAKE_SOURCE_DIR}/../shared/testdata" CACHE PATH
+    "Real drawings and GIS data used by tests when present")
+
+# tractview_library(NAME <target> [SHARED] SOURCES ... [LIBS ...])
+function(tractview_library)
+  cmake_parse_arguments(ARG "SHARED" "NAME" "SOURCES;LIBS" ${ARGN})
+  if(ARG_SHARED)
+    add_library(${ARG_NAME} SHARED ${ARG_SOURCES})
+  else()
+    add_library(${ARG_NAME} STATIC ${ARG_SOURCES})
+  endif()
+  target_include_directories(${ARG_NAME} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${ARG_NAME} PUBLIC ${ARG_LIBS})
+endfunction()
+
+# tractview_test(NAME <target> ROOM <label> SOURCES ... [LIBS ...])
+# One test executable per room; each GoogleTest case becomes a CTest test
+# labelled with the room.
+function(tractview_test)
+  if(NOT TRACTVIEW_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "NAME;ROOM" "SOURCES;LIBS" ${ARGN})
+  add_executable(${ARG_NAME} ${ARG_SOURCES})
+  target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${ARG_NAME}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 120
+    PROPERTIES
+      LABELS ${ARG_ROOM}
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TRACTVIEW_TESTDATA=${TRACTVIEW_TESTDATA};TRACTVIEW_SOURCE_DIR=${CMAKE_SOURCE_DIR};TRACTVIEW_BINARY_DIR=${CMAKE_BINARY_DIR}")
+endfunction()
