@@ -107,4 +107,39 @@ make_tracts alaska deposits_alaska states_alaska AKAU 3000 "Gold mines (placer a
   "SITE_TYPE LIKE 'Mine%' AND (' ' || COMMOD || ';') LIKE '% Au;%'"
 make_tracts alaska deposits_alaska states_alaska AKCU 3100 "Copper mines" 30000 3000 \
   "SITE_TYPE LIKE 'Mine%' AND (' ' || COMMOD || ';') LIKE '% Cu;%'"
-echo "tracts written to $data; LayerInfo rows in $here/tracts.sql"
+
+# Tract labels: one point per conterminous tract, at a point inside it, with the text
+# field "Text" that text-only layers draw.
+rm -f "$data/conus/tract_labels".*
+for layer in tracts_shcu tracts_pcu tracts_pcr; do
+  ogr2ogr -append "$data/conus/tract_labels.shp" "$data/conus/$layer.shp" -nln tract_labels \
+    -nlt POINT -lco ENCODING=UTF-8 -dialect sqlite -sql \
+    "SELECT TRACT AS Text, DEP_TYPE, ST_PointOnSurface(geometry) AS geometry FROM $layer"
+done
+
+# Major deposits: the 351 sites of the major-deposits compilation, drawn with a
+# character marker.
+ogr2ogr -overwrite "$data/conus/major_deposits.shp" "$data/conus/deposits_conus.shp" \
+  -nln major_deposits -lco ENCODING=UTF-8 -where "SRC = 'major_deposits'"
+
+# Photographs: the sample has no field photographs of deposits, so three public-domain
+# pictures are linked to three real major deposits as examples of hot links; each
+# caption says what the picture really shows.
+mkdir -p "$data/photos"
+cp "$gis/photos/gravel_cc0.jpg" "$gis/photos/dscovr_launch_spacex_pd.jpg" \
+   "$gis/photos/hubble_deep_field_nasa_pd.jpg" "$data/photos/"
+chmod u+w "$data/photos"/*
+ogr2ogr -overwrite "$data/conus/photo_sites.shp" "$data/conus/major_deposits.shp" \
+  -nln photo_sites -lco ENCODING=UTF-8 -dialect sqlite -sql \
+  "SELECT SITE_ID, NAME, CASE NAME
+            WHEN 'Bingham Canyon' THEN 'photos\\gravel_cc0.jpg'
+            WHEN 'Climax' THEN 'photos\\dscovr_launch_spacex_pd.jpg'
+            ELSE 'photos\\hubble_deep_field_nasa_pd.jpg' END AS PHOTO,
+          NAME || ': ' || CASE NAME
+            WHEN 'Bingham Canyon' THEN 'example picture (gravel, CC0 texture photograph)'
+            WHEN 'Climax' THEN 'example picture (rocket launch, public domain)'
+            ELSE 'example picture (Hubble deep field, NASA)' END AS CAPTION,
+          geometry
+   FROM major_deposits WHERE NAME IN ('Bingham Canyon', 'Climax', 'Homestake')"
+
+echo "tracts and derived layers written to $data; LayerInfo rows in $here/tracts.sql"

@@ -33,7 +33,8 @@ INSERT INTO SiteTypeColors VALUES
 
 INSERT INTO MapInfo VALUES
   (1, 'Conterminous US', 'pages\conus.html', 1, 1),
-  (3, 'Alaska', 'pages\alaska.html', 31, 2);
+  (2, 'Conterminous US deposits', 'pages\deposits.html', 11, 2),
+  (3, 'Alaska', 'pages\alaska.html', 31, 3);
 
 INSERT INTO ViewInfo VALUES
   (1, 'All tracts', 'pages\conus.html', 0, 1, 1),
@@ -42,6 +43,9 @@ INSERT INTO ViewInfo VALUES
   (22, 'Porphyry copper', 'pages\pcu.html', 2, 1, 2),
   (3, 'Podiform chromite', 'pages\pcr.html', 0, 1, 3),
   (4, 'Base map', NULL, 0, 1, 4),
+  (11, 'Deposits by source', 'pages\deposits.html', 0, 2, 1),
+  (12, 'Type confidence', NULL, 0, 2, 2),
+  (13, 'Major deposits and photographs', NULL, 0, 2, 3),
   (31, 'All tracts', 'pages\alaska.html', 0, 3, 1),
   (32, 'Gold', 'pages\akau.html', 0, 3, 2),
   (33, 'Copper', 'pages\akcu.html', 0, 3, 3);
@@ -60,6 +64,19 @@ INSERT INTO LayerInfo (LayerId, LayerName, DisplayOrder, ShapeFile, ShapePath, I
   (6, 'Podiform chromite tracts', 6, 'tracts_pcr.shp', 'conus', 1, 'TRACT', 'TRACT', 'pages\pcr.html', 1, 0, 0, 0, 2, 1, 6723891, NULL, 3, 6723891, NULL, NULL, 0, NULL),
   (7, 'Deposits', 7, 'deposits_conus.shp', 'conus', 1, 'SITE_ID', 'NAME', 'pages\deposits.html', 1, 0, 0, 0, 0, 1, 0, 4, 0, NULL, NULL, NULL, 0, NULL),
   (8, 'State names', 8, 'states_conus.shp', 'conus', 0, NULL, 'NAME', NULL, 1, 0, 0.5, 0, 2, 1, 4210752, NULL, 1, NULL, 1, 9, 1, 'NAME');
+
+-- Layers of the deposits map: a value map without a look-up table, class breaks on
+-- points, a character marker, a hot-link layer and a text-only layer.
+INSERT INTO LayerInfo (LayerId, LayerName, DisplayOrder, ShapeFile, ShapePath, Identifiable,
+    IdField, LabelField, HotLinkField, Html, OnLegend, InsetLayer, MaxScaleFactor,
+    MinScaleFactor, SymbolType, VisibleAtStart, Symbolcolor, SymbolSize, SymbolStyle,
+    symbolrotation, symbolfont, SymbolCharIndex, SymbolBold, TextSizeFactor,
+    ValueMapRendered, ClassBreakRendered, RenderFieldName, NumBreaks) VALUES
+  (11, 'Deposits by source', 11, 'deposits_conus.shp', 'conus', 1, 'SITE_ID', 'NAME', NULL, 'pages\deposits.html', 1, 0, 0, 0, 0, 1, NULL, 4, 0, NULL, NULL, NULL, NULL, NULL, 1, 0, 'SRC', NULL),
+  (12, 'Deposit type confidence', 12, 'deposits_conus.shp', 'conus', 1, 'SITE_ID', 'NAME', NULL, NULL, 1, 0, 0, 0, 0, 1, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, 0, 1, 'DT_CONF', 4),
+  (13, 'Major deposits', 13, 'major_deposits.shp', 'conus', 1, 'SITE_ID', 'NAME', NULL, 'pages\deposits.html', 1, 0, 0, 0, 0, 1, 128, 14, 4, 0, 'DejaVu Sans', 9733, NULL, NULL, 0, 0, NULL, NULL),
+  (14, 'Photographs', 14, 'photo_sites.shp', 'conus', 1, 'SITE_ID', 'CAPTION', 'PHOTO', NULL, 1, 0, 0, 0, 0, 1, 16711935, 10, 1, 45, NULL, NULL, NULL, NULL, 0, 0, NULL, NULL),
+  (15, 'Tract labels', 15, 'tract_labels.shp', 'conus', 0, NULL, 'Text', NULL, NULL, 1, 0, 0.6, 0, 3, 1, 8388608, NULL, NULL, NULL, NULL, NULL, 1, 10, 0, 0, NULL, NULL);
 
 -- Alaska layers.
 INSERT INTO LayerInfo (LayerId, LayerName, DisplayOrder, ShapeFile, ShapePath, Identifiable,
@@ -86,6 +103,12 @@ INSERT INTO ViewLayer VALUES
   (3, 1, 1), (3, 2, 1), (3, 6, 1), (3, 7, 1), (3, 8, 1),
   -- base map
   (4, 1, 1), (4, 2, 1), (4, 3, 1), (4, 8, 1),
+  -- deposits by source
+  (11, 1, 1), (11, 2, 1), (11, 11, 1), (11, 15, 0),
+  -- type confidence
+  (12, 1, 1), (12, 2, 1), (12, 12, 1),
+  -- major deposits and photographs, with the tracts they lie in
+  (13, 1, 1), (13, 2, 1), (13, 4, 1), (13, 5, 1), (13, 6, 1), (13, 13, 1), (13, 14, 1), (13, 15, 1),
   -- Alaska: all tracts
   (31, 31, 1), (31, 32, 1), (31, 33, 1), (31, 34, 1), (31, 35, 1), (31, 36, 1), (31, 37, 0),
   -- gold
