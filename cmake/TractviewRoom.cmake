@@ -36,3 +36,13 @@ function(tractview_test)
       LABELS ${ARG_ROOM}
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TRACTVIEW_TESTDATA=${TRACTVIEW_TESTDATA};TRACTVIEW_SOURCE_DIR=${CMAKE_SOURCE_DIR};TRACTVIEW_BINARY_DIR=${CMAKE_BINARY_DIR}")
 endfunction()
+
+# tractview_benchmark(NAME <target> SOURCES ... [LIBS ...])
+# Google Benchmark programs land in <build>/bench-bin, where scripts/bench runs them.
+function(tractview_benchmark)
+  cmake_parse_arguments(ARG "" "NAME" "SOURCES;LIBS" ${ARGN})
+  find_package(benchmark REQUIRED)
+  add_executable(${ARG_NAME} ${ARG_SOURCES})
+  target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} benchmark::benchmark)
+  set_target_properties(${ARG_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench-bin)
+endfunction()
