@@ -1,8 +1,14 @@
 #include "platform/sys/FileSystemPath.h"
 
 #include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <optional>
+#include <system_error>
 
 namespace tractview::sys {
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -14,6 +20,56 @@ bool startsWithDriveLetter(std::string_view path) {
     return (letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z');
 }
 
+bool pathExists(const fs::path& path) {
+    std::error_code error;
+    return fs::exists(fs::symlink_status(path, error));
+}
+
+bool equalIgnoringCase(std::string_view a, std::string_view b) {
+    return std::ranges::equal(a, b, [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) ==
+               std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
+// The first name in folder, in name order, that equals name but for case.
+std::optional<std::string> entryIgnoringCase(const fs::path& folder, const std::string& name) {
+    std::optional<std::string> found;
+    std::error_code error;
+    fs::directory_iterator entries(folder.empty() ? fs::path(".") : folder, error);
+    for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
+        std::string candidate = entries->path().filename().string();
+        if (equalIgnoringCase(candidate, name) && (!found || candidate < *found)) {
+            found = std::move(candidate);
+        }
+    }
+    return found;
+}
+
+std::string withMatchingCase(const std::string& path) {
+    if (pathExists(path)) {
+        return path;
+    }
+    fs::path resolved;
+    bool searching = true;  // stops at the first element nothing matches
+    bool changed = false;
+    for (const fs::path& element : fs::path(path)) {
+        const std::string name = element.string();
+        if (searching && !name.empty() && name != "/" && name != "." && name != ".." &&
+            !pathExists(resolved / element)) {
+            if (std::optional<std::string> match = entryIgnoringCase(resolved, name)) {
+                resolved /= *match;
+                changed = true;
+                continue;
+            }
+            searching = false;
+        }
+        resolved /= element;
+    }
+    // Unchanged paths come back exactly as given, doubled separators and all.
+    return changed ? resolved.string() : path;
+}
+
 }  // namespace
 
 std::string toFileSystemPath(std::string_view storedPath) {
@@ -22,7 +78,7 @@ std::string toFileSystemPath(std::string_view storedPath) {
     }
     std::string path(storedPath);
     std::replace(path.begin(), path.end(), '\\', '/');
-    return path;
+    return path.empty() ? path : withMatchingCase(path);
 }
 
 }  // namespace tractview::sys

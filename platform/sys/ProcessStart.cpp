@@ -2,6 +2,7 @@
 
 #include "platform/sys/CommandLine.h"
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -21,21 +22,39 @@ void waitForChild(pid_t pid) {
     }
 }
 
-// Owns a file-actions object for the length of one spawn.
-class SpawnActions {
+// The spawn settings for one start: the child's working folder, and signals
+// as a fresh program expects them (none blocked, SIGPIPE not ignored), whatever
+// this process has set for itself.
+class SpawnSetup {
   public:
-    SpawnActions() { posix_spawn_file_actions_init(&actions_); }
-    ~SpawnActions() { posix_spawn_file_actions_destroy(&actions_); }
-    SpawnActions(const SpawnActions&) = delete;
-    SpawnActions& operator=(const SpawnActions&) = delete;
+    SpawnSetup() {
+        posix_spawn_file_actions_init(&actions_);
+        posix_spawnattr_init(&attributes_);
+        sigset_t none;
+        sigemptyset(&none);
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        sigaddset(&defaults, SIGPIPE);
+        posix_spawnattr_setsigmask(&attributes_, &none);
+        posix_spawnattr_setsigdefault(&attributes_, &defaults);
+        posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    }
+    ~SpawnSetup() {
+        posix_spawnattr_destroy(&attributes_);
+        posix_spawn_file_actions_destroy(&actions_);
+    }
+    SpawnSetup(const SpawnSetup&) = delete;
+    SpawnSetup& operator=(const SpawnSetup&) = delete;
 
     bool changeFolder(const std::string& folder) {
         return posix_spawn_file_actions_addchdir_np(&actions_, folder.c_str()) == 0;
     }
-    const posix_spawn_file_actions_t* get() const { return &actions_; }
+    const posix_spawn_file_actions_t* actions() const { return &actions_; }
+    const posix_spawnattr_t* attributes() const { return &attributes_; }
 
   private:
     posix_spawn_file_actions_t actions_;
+    posix_spawnattr_t attributes_;
 };
 
 }  // namespace
@@ -52,14 +71,15 @@ bool startProgram(const std::vector<std::string>& arguments, bool waitForExit,
     }
     argv.push_back(nullptr);
 
-    SpawnActions actions;
-    if (!workingDir.empty() && !actions.changeFolder(workingDir)) {
+    SpawnSetup setup;
+    if (!workingDir.empty() && !setup.changeFolder(workingDir)) {
         return false;
     }
     // glibc's posix_spawn reports a failed exec (or chdir) as its result, so a
     // program that cannot run is never mistaken for one that started.
     pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], actions.get(), nullptr, argv.data(), environ) != 0) {
+    if (posix_spawnp(&pid, argv[0], setup.actions(), setup.attributes(), argv.data(), environ) !=
+        0) {
         return false;
     }
     if (waitForExit) {

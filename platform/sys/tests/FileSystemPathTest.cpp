@@ -1,6 +1,10 @@
 #include "platform/sys/FileSystemPath.h"
 
+#include "platform/sys/tests/TempDir.h"
+
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 namespace tractview::sys {
 namespace {
@@ -28,6 +32,28 @@ TEST(FileSystemPath, ConvertsStoredJoins) {
         {"1:\\x", "1:/x"},              // not a drive letter
         {"/already/posix", "/already/posix"},
         {"", ""},
+    };
+    for (const PathCase& c : cases) {
+        EXPECT_EQ(toFileSystemPath(c.stored), c.expected) << "stored: " << c.stored;
+    }
+}
+
+TEST(FileSystemPath, FindsNamesThatDifferOnlyInCase) {
+    test::TempDir dir;
+    std::filesystem::create_directories(dir.path() / "data" / "Layers");
+    std::ofstream(dir.path() / "data" / "Layers" / "geology.shp") << "x";
+    std::ofstream(dir.path() / "data" / "Layers" / "GEOLOGY.dbf") << "x";
+    std::ofstream(dir.path() / "data" / "Layers" / "Geology.dbf") << "x";
+    const std::string root = dir.str();
+
+    const PathCase cases[] = {
+        {root + "\\data\\Layers\\geology.shp", root + "/data/Layers/geology.shp"},
+        {root + "\\DATA\\layers\\Geology.SHP", root + "/data/Layers/geology.shp"},
+        {root + "\\Data\\Layers\\", root + "/data/Layers/"},
+        {root + "\\data\\layers\\geology.DBF", root + "/data/Layers/GEOLOGY.dbf"},  // first by name
+        {root + "\\Data\\layers\\new.txt", root + "/data/Layers/new.txt"},          // to be created
+        {root + "\\Data\\missing\\Layers", root + "/data/missing/Layers"},
+        {root + "\\data\\\\Layers", root + "/data//Layers"},  // exists: left as written
     };
     for (const PathCase& c : cases) {
         EXPECT_EQ(toFileSystemPath(c.stored), c.expected) << "stored: " << c.stored;

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <signal.h>
+
 #include <fstream>
 #include <sstream>
 
@@ -48,6 +51,39 @@ TEST(ProcessStart, RunsInTheWorkingFolderAndLeavesOursAlone) {
     EXPECT_EQ(std::filesystem::current_path(), before);
     EXPECT_EQ(readFile(dir.path() / "here.txt"),
               std::filesystem::canonical(dir.path()).string() + "\n");
+}
+
+TEST(ProcessStart, ProgramsStartWithOrdinarySignals) {
+    test::TempDir dir;
+    const std::string out = (dir.path() / "signals.txt").string();
+    sigset_t pipeBlocked;
+    sigemptyset(&pipeBlocked);
+    sigaddset(&pipeBlocked, SIGPIPE);
+    sigset_t previousMask;
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &pipeBlocked, &previousMask), 0);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction previousAction {};
+    ASSERT_EQ(sigaction(SIGPIPE, &ignore, &previousAction), 0);
+
+    const bool started = startProgram(
+        {"/bin/sh", "-c", "grep -E '^(SigBlk|SigIgn)' /proc/self/status > \"$0\"", out}, true);
+    sigaction(SIGPIPE, &previousAction, nullptr);
+    pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
+
+    ASSERT_TRUE(started);
+    // SIGPIPE is signal 13: bit 12 of the masks, in the fourth hex digit from the right.
+    std::istringstream status(readFile(out));
+    std::string name;
+    std::string mask;
+    int seen = 0;
+    while (status >> name >> mask) {
+        ++seen;
+        ASSERT_GE(mask.size(), 4u) << name;
+        const int digit = std::stoi(mask.substr(mask.size() - 4, 1), nullptr, 16);
+        EXPECT_EQ(digit & 1, 0) << name << " " << mask;
+    }
+    EXPECT_EQ(seen, 2);
 }
 
 TEST(ProcessStart, StartsWithoutWaiting) {
