@@ -147,7 +147,7 @@ std::optional<std::string> IniText::value(std::string_view section, std::string_
     return std::string(unquote(trim(text.substr(text.find('=') + 1))));
 }
 
-void IniText::appendLine(size_t at, std::string text) {
+void IniText::insertLine(size_t at, std::string text) {
     // The line before the new one may be the last of the file and lack a terminator.
     if (at > 0 && lines_[at - 1].end.empty()) {
         lines_[at - 1].end = newline_;
@@ -162,10 +162,10 @@ void IniText::setValue(std::string_view section, std::string_view key, std::stri
     if (!header) {
         // A blank line keeps a new section apart from the text before it.
         if (!lines_.empty() && !trim(content(lines_.size() - 1)).empty()) {
-            appendLine(lines_.size(), "");
+            insertLine(lines_.size(), "");
         }
-        appendLine(lines_.size(), "[" + std::string(trim(section)) + "]");
-        appendLine(lines_.size(), std::string(trim(key)) + "=" + std::string(value));
+        insertLine(lines_.size(), "[" + std::string(trim(section)) + "]");
+        insertLine(lines_.size(), std::string(trim(key)) + "=" + std::string(value));
         return;
     }
     if (auto line = findKey(*header, key)) {
@@ -183,7 +183,7 @@ void IniText::setValue(std::string_view section, std::string_view key, std::stri
             at = i + 1;
         }
     }
-    appendLine(at, std::string(trim(key)) + "=" + std::string(value));
+    insertLine(at, std::string(trim(key)) + "=" + std::string(value));
 }
 
 bool IniText::removeKey(std::string_view section, std::string_view key) {

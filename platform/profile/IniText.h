@@ -48,7 +48,7 @@ class IniText {
     std::optional<size_t> findSection(std::string_view section) const;
     size_t sectionEnd(size_t header) const;
     std::optional<size_t> findKey(size_t header, std::string_view key) const;
-    void appendLine(size_t at, std::string text);
+    void insertLine(size_t at, std::string text);
 
     std::vector<Line> lines_;
     std::string newline_;  // the terminator of new lines: the file's own style
