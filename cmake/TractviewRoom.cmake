@@ -32,9 +32,21 @@ function(tractview_test)
   gtest_discover_tests(${ARG_NAME}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 120
-    PROPERTIES
-      LABELS ${ARG_ROOM}
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TRACTVIEW_TESTDATA=${TRACTVIEW_TESTDATA};TRACTVIEW_SOURCE_DIR=${CMAKE_SOURCE_DIR};TRACTVIEW_BINARY_DIR=${CMAKE_BINARY_DIR}")
+    TEST_LIST ${ARG_NAME}_TESTS
+    PROPERTIES LABELS ${ARG_ROOM})
+  # The environment goes through a script of our own: a list passed to
+  # gtest_discover_tests' PROPERTIES is split, so only its first entry would arrive.
+  set(environment
+    "QT_QPA_PLATFORM=offscreen"
+    "TRACTVIEW_TESTDATA=${TRACTVIEW_TESTDATA}"
+    "TRACTVIEW_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+    "TRACTVIEW_BINARY_DIR=${CMAKE_BINARY_DIR}")
+  set(script ${CMAKE_CURRENT_BINARY_DIR}/${ARG_NAME}_environment.cmake)
+  file(WRITE ${script}
+    "if(${ARG_NAME}_TESTS)\n"
+    "  set_tests_properties(\${${ARG_NAME}_TESTS} PROPERTIES ENVIRONMENT \"${environment}\")\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
 endfunction()
 
 # tractview_benchmark(NAME <target> SOURCES ... [LIBS ...])
