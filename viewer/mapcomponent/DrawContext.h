@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QPainter>
+#include <functional>
+
+#include "viewer/mapcomponent/MapView.h"
+
+namespace mapcomponent {
+
+// What a layer needs while it draws: the painter, the view, the factor by which symbol
+// sizes grow (exports at a scale factor), and a checkpoint called every `batchSize`
+// features that answers false once the pass is cancelled.
+class DrawContext {
+  public:
+    DrawContext(QPainter& painter, const MapView& view, double symbolScale = 1)
+        : painter(painter), view(view), symbolScale(symbolScale) {}
+
+    QPainter& painter;
+    MapView view;
+    double symbolScale;
+    int batchSize = 25000;
+    std::function<bool()> checkpoint;
+
+    // Counts one feature; false once the pass is cancelled.
+    bool tick() {
+        if (++drawn_ % std::max(batchSize, 1) == 0 && checkpoint && !checkpoint()) {
+            canceled_ = true;
+        }
+        return !canceled_;
+    }
+    bool canceled() const { return canceled_; }
+
+  private:
+    long long drawn_ = 0;
+    bool canceled_ = false;
+};
+
+}  // namespace mapcomponent

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "viewer/mapcomponent/Geometry.h"
+#include "viewer/mapcomponent/PackedRTree.h"
+
+namespace mapcomponent {
+
+// Field type codes as callers see them.
+enum FieldType : int {
+    IntegerField = 3,
+    DoubleField = 5,
+    DateField = 7,
+    StringField = 8,
+    ShapeFieldType = 9,
+};
+
+struct FieldInfo {
+    QString name;
+    int type = StringField;
+};
+
+// The features of one shapefile, read once through OGR into flat arrays with a packed
+// R-tree. Attributes stay in the file and are read a whole column at a time on demand.
+// Features whose geometry is missing, empty or not finite keep their place (so record
+// numbers match the table) but have no parts and are never drawn or found spatially.
+class FeatureStore {
+  public:
+    // Returns nothing when the file cannot be read as a point, line or polygon layer.
+    static std::shared_ptr<FeatureStore> load(const QString& shpPath);
+    // A store without features, for layers whose data could not be read.
+    static std::shared_ptr<const FeatureStore> empty();
+    ~FeatureStore();
+    FeatureStore(const FeatureStore&) = delete;
+    FeatureStore& operator=(const FeatureStore&) = delete;
+
+    const QString& path() const { return path_; }
+    int shapeType() const { return shapeType_; }
+    std::uint32_t featureCount() const { return std::uint32_t(partEnds_.size()); }
+    // Inverted (empty) when no feature has a geometry.
+    Rectangle extent() const { return extent_; }
+    const PackedRTree& index() const { return index_; }
+
+    bool hasGeometry(std::uint32_t f) const { return partBegin(f) < partEnds_[f]; }
+    const Box& box(std::uint32_t f) const { return boxes_[f]; }
+    std::uint32_t partBegin(std::uint32_t f) const { return f == 0 ? 0 : partEnds_[f - 1]; }
+    std::uint32_t partEnd(std::uint32_t f) const { return partEnds_[f]; }
+    std::uint32_t pointBegin(std::uint32_t part) const {
+        return part == 0 ? 0 : pointEnds_[part - 1];
+    }
+    std::uint32_t pointEnd(std::uint32_t part) const { return pointEnds_[part]; }
+    bool partIsShell(std::uint32_t part) const { return shells_[part] != 0; }
+    const double* xy() const { return xy_.data(); }
+    Shape shape(std::uint32_t f) const;
+    // Where a label or a pin goes: a point, a line's middle vertex, a polygon's centroid.
+    Point labelPoint(std::uint32_t f) const;
+
+    const std::vector<FieldInfo>& fields() const { return fields_; }
+    // Case-insensitive; -1 when absent.
+    int fieldIndex(const QString& name) const;
+    // All values of one attribute, by feature; null values are invalid variants.
+    const std::vector<QVariant>& column(int field) const;
+    // Feature flags of an OGR SQL where clause; nothing when the clause is not valid.
+    std::optional<std::vector<bool>> where(const QString& clause) const;
+
+    std::size_t memoryBytes() const;
+
+  private:
+    FeatureStore() = default;
+    bool read(void* layer);
+    void* openLayer() const;
+
+    QString path_;
+    int shapeType_ = NullShape;
+    std::vector<double> xy_;                // x0, y0, x1, y1, ...
+    std::vector<std::uint32_t> pointEnds_;  // per part: end of its points
+    std::vector<std::uint8_t> shells_;      // per part: 1 shell or single part, 0 hole
+    std::vector<std::uint32_t> partEnds_;   // per feature: end of its parts
+    std::vector<Box> boxes_;
+    std::vector<std::int64_t> fids_;  // per feature: its OGR feature id
+    Rectangle extent_ = Rectangle::none();
+    PackedRTree index_;
+    std::vector<FieldInfo> fields_;
+    mutable std::vector<std::unique_ptr<std::vector<QVariant>>> columns_;
+    mutable void* dataset_ = nullptr;  // kept open for attribute reads
+};
+
+}  // namespace mapcomponent

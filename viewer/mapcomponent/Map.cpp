@@ -1,0 +1,472 @@
+#include "viewer/mapcomponent/Map.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+
+#include "viewer/mapcomponent/DrawContext.h"
+#include "viewer/mapcomponent/FeatureDrawing.h"
+#include "viewer/mapcomponent/ScreenUnits.h"
+
+namespace mapcomponent {
+
+namespace {
+
+int buttonCode(Qt::MouseButtons buttons) {
+    return (buttons & Qt::LeftButton ? 1 : 0) | (buttons & Qt::RightButton ? 2 : 0) |
+           (buttons & Qt::MiddleButton ? 4 : 0);
+}
+
+int shiftCode(Qt::KeyboardModifiers modifiers) {
+    return (modifiers & Qt::ShiftModifier ? 1 : 0) | (modifiers & Qt::ControlModifier ? 2 : 0) |
+           (modifiers & Qt::AltModifier ? 4 : 0);
+}
+
+void pause(int milliseconds) {
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+Symbol flashSymbol(const Shape& shape) {
+    Symbol s;
+    s.SymbolType = shape.shapeType() == PointShape  ? MarkerSymbol
+                   : shape.shapeType() == LineShape ? LineSymbol
+                                                    : FillSymbol;
+    s.color = rgbColor(0, 0, 0);
+    s.size = shape.shapeType() == PointShape ? 12 : 4;
+    s.outlineColor = rgbColor(255, 255, 0);
+    return s;
+}
+
+constexpr int kMaxExportSide = 20000;
+
+}  // namespace
+
+Map::Map(QWidget* parent) : QWidget(parent), tracking_(*this) {
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+Map::~Map() {
+    if (trackingLoop_ != nullptr) {
+        trackingLoop_->exit(0);
+    }
+    qApp->removeEventFilter(this);
+}
+
+MapView Map::currentView() const {
+    return MapView(requested_.value_or(fullExtent()), size());
+}
+
+Rectangle Map::Extent() const {
+    return currentView().extent();
+}
+
+void Map::setExtent(const Rectangle& extent) {
+    if (extent.isEmpty() || !std::isfinite(extent.width()) || !std::isfinite(extent.height())) {
+        return;
+    }
+    requested_ = extent;
+    Refresh();
+}
+
+Rectangle Map::fullExtent() const {
+    Rectangle all = Rectangle::none();
+    for (int i = 0; i < layers_.count(); ++i) {
+        all = all.united(layers_.item(i)->extent());
+    }
+    return all;
+}
+
+void Map::setMousePointer(int code) {
+    mousePointer_ = code;
+    setCursor(cursorForCode(code));
+}
+
+void Map::setBackColor(Color color) {
+    backColor_ = color;
+}
+
+double Map::Left() const {
+    return pixelsToTwipsX(x());
+}
+double Map::Top() const {
+    return pixelsToTwipsY(y());
+}
+double Map::widthTwips() const {
+    return pixelsToTwipsX(width());
+}
+double Map::heightTwips() const {
+    return pixelsToTwipsY(height());
+}
+
+QPointF Map::toTwips(QPointF pixels) const {
+    return {pixelsToTwipsX(pixels.x()), pixelsToTwipsY(pixels.y())};
+}
+
+Point Map::ToMapPoint(double x, double y) const {
+    return currentView().toMap(QPointF(twipsToPixelsX(x), twipsToPixelsY(y)));
+}
+
+QPointF Map::FromMapPoint(const Point& point) const {
+    return toTwips(currentView().toPixel(point.X, point.Y));
+}
+
+double Map::ToMapDistance(double twips) const {
+    return twipsToPixelsX(twips) / currentView().pixelsPerUnit();
+}
+
+void Map::Refresh() {
+    if (drawing_) {
+        redrawAgain_ = true;
+        return;
+    }
+    // A handler may ask for another pass while one runs; a few rounds settle it.
+    for (int round = 0; round < 3; ++round) {
+        redrawAgain_ = false;
+        drawPass();
+        if (!redrawAgain_) {
+            break;
+        }
+    }
+}
+
+bool Map::checkpoint() {
+    QCoreApplication::processEvents();
+    return !cancelRequested_;
+}
+
+void Map::drawPass() {
+    drawing_ = true;
+    cancelRequested_ = false;
+    redrawScheduled_ = false;
+    view_ = currentView();
+    layersPicture_ = QImage(view_.size(), QImage::Format_ARGB32_Premultiplied);
+    layersPicture_.fill(toQColor(backColor_));
+    qApp->installEventFilter(this);
+    {
+        QPainter painter(&layersPicture_);
+        DrawContext ctx(painter, view_);
+        ctx.batchSize = redrawBatch_;
+        ctx.checkpoint = [this] { return checkpoint(); };
+        passContext_ = &ctx;
+        drawLayers(ctx, true);
+        passContext_ = nullptr;
+    }
+    qApp->removeEventFilter(this);
+    composeTracking(true);
+    drawing_ = false;
+    update();
+}
+
+void Map::drawLayers(DrawContext& ctx, bool emitEvents) {
+    for (int i = layers_.count() - 1; i >= 0; --i) {
+        if (emitEvents) {
+            emit beforeLayerDraw(i);
+        }
+        bool canceled = emitEvents && cancelRequested_;
+        const LayerPtr layer = layers_.item(i);  // held: a handler may drop it
+        if (!canceled && layer && layer->Visible()) {
+            layer->draw(ctx);
+            canceled = emitEvents && (ctx.canceled() || cancelRequested_);
+        }
+        if (emitEvents) {
+            emit afterLayerDraw(i, canceled);
+        }
+        if (canceled) {
+            emit drawingCanceled();
+            return;
+        }
+    }
+}
+
+void Map::composeTracking(bool emitEvents) {
+    const bool wasDrawing = drawing_;
+    drawing_ = true;
+    picture_ = layersPicture_.copy();
+    {
+        QPainter painter(&picture_);
+        DrawContext ctx(painter, view_);
+        passContext_ = &ctx;
+        tracking_.draw(ctx);
+        if (emitEvents) {
+            emit afterTrackingLayerDraw();
+        }
+        passContext_ = nullptr;
+    }
+    drawing_ = wasDrawing;
+}
+
+void TrackingLayer::refresh() {
+    if (map_.drawing_) {
+        return;  // the pass that runs draws the events at its end
+    }
+    if (map_.layersPicture_.isNull() || map_.layersPicture_.size() != map_.size()) {
+        map_.Refresh();
+        return;
+    }
+    map_.composeTracking(true);
+    map_.update();
+}
+
+void Map::drawShape(const Shape& shape, const Symbol& symbol) {
+    if (passContext_ != nullptr) {
+        mapcomponent::drawShape(*passContext_, shape, symbol);
+        return;
+    }
+    if (picture_.isNull()) {
+        return;
+    }
+    QPainter painter(&picture_);
+    DrawContext ctx(painter, view_);
+    mapcomponent::drawShape(ctx, shape, symbol);
+    update();
+}
+
+void Map::drawRecordset(const RecordSet& records, const Symbol& symbol) {
+    auto draw = [&](DrawContext& ctx) {
+        drawFeatures(ctx, *records.store(), records.features(),
+                     [&symbol](std::uint32_t) { return &symbol; });
+    };
+    if (passContext_ != nullptr) {
+        draw(*passContext_);
+        return;
+    }
+    if (picture_.isNull()) {
+        return;
+    }
+    QPainter painter(&picture_);
+    DrawContext ctx(painter, view_);
+    draw(ctx);
+    update();
+}
+
+void Map::flashShape(const Shape& shape, int times) {
+    if (drawing_ || picture_.isNull() || shape.isEmpty()) {
+        return;
+    }
+    const Symbol symbol = flashSymbol(shape);
+    for (int i = 0; i < std::clamp(times, 0, 20); ++i) {
+        const QImage saved = picture_;
+        {
+            QPainter painter(&picture_);
+            DrawContext ctx(painter, view_);
+            mapcomponent::drawShape(ctx, shape, symbol);
+        }
+        repaint();
+        pause(120);
+        picture_ = saved;
+        repaint();
+        pause(80);
+    }
+}
+
+bool Map::exportMap(int exportType, const QString& file, double scaleFactor) {
+    if (!(scaleFactor > 0) || drawing_) {
+        return false;
+    }
+    const QSize size(int(std::lround(width() * scaleFactor)),
+                     int(std::lround(height() * scaleFactor)));
+    if (size.width() < 1 || size.height() < 1 || size.width() > kMaxExportSide ||
+        size.height() > kMaxExportSide) {
+        return false;
+    }
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(toQColor(backColor_));
+    {
+        QPainter painter(&image);
+        DrawContext ctx(painter, MapView(Extent(), size), scaleFactor);
+        ctx.batchSize = redrawBatch_;
+        drawLayers(ctx, false);
+        tracking_.draw(ctx);
+    }
+    return image.save(file, exportType == 1 ? "BMP" : nullptr);
+}
+
+void Map::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), toQColor(backColor_));
+    const QPoint offset = tracking_mode_ == Tracking::Pan ? currentPixel_ - pressPixel_ : QPoint();
+    painter.drawImage(offset, picture_);
+    if (tracking_mode_ == Tracking::Rectangle) {
+        painter.setPen(QPen(Qt::black, 1, Qt::DashLine));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRect(pressPixel_, currentPixel_).normalized());
+    } else if (tracking_mode_ == Tracking::Polygon) {
+        painter.setPen(QPen(Qt::black, 1));
+        painter.drawPolyline(QPolygon(polygonPixels_) << currentPixel_);
+    }
+}
+
+void Map::resizeEvent(QResizeEvent*) {
+    if (!isVisible() || redrawScheduled_) {
+        return;
+    }
+    redrawScheduled_ = true;
+    QTimer::singleShot(0, this, [this] {
+        if (redrawScheduled_) {
+            Refresh();
+        }
+    });
+}
+
+void Map::mousePressEvent(QMouseEvent* event) {
+    currentPixel_ = event->position().toPoint();
+    if (tracking_mode_ == Tracking::Polygon) {
+        if (event->button() == Qt::LeftButton &&
+            (polygonPixels_.isEmpty() || polygonPixels_.last() != currentPixel_)) {
+            polygonPixels_ << currentPixel_;
+        }
+        return;
+    }
+    if (tracking_mode_ != Tracking::None || drawing_) {
+        return;
+    }
+    buttonHeld_ = true;
+    pressPixel_ = currentPixel_;
+    const QPointF at = toTwips(event->position());
+    emit mouseDown(buttonCode(event->button()), shiftCode(event->modifiers()), at.x(), at.y());
+}
+
+void Map::mouseReleaseEvent(QMouseEvent* event) {
+    buttonHeld_ = false;
+    currentPixel_ = event->position().toPoint();
+    if (tracking_mode_ == Tracking::Rectangle || tracking_mode_ == Tracking::Pan) {
+        endTracking(1);
+        return;
+    }
+    if (tracking_mode_ != Tracking::None || drawing_) {
+        return;
+    }
+    const QPointF at = toTwips(event->position());
+    emit mouseUp(buttonCode(event->button()), shiftCode(event->modifiers()), at.x(), at.y());
+}
+
+void Map::mouseMoveEvent(QMouseEvent* event) {
+    currentPixel_ = event->position().toPoint();
+    if (tracking_mode_ != Tracking::None) {
+        update();
+        return;
+    }
+    if (drawing_) {
+        return;
+    }
+    const QPointF at = toTwips(event->position());
+    emit mouseMove(buttonCode(event->buttons()), shiftCode(event->modifiers()), at.x(), at.y());
+}
+
+void Map::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (tracking_mode_ == Tracking::Polygon) {
+        currentPixel_ = event->position().toPoint();
+        if (polygonPixels_.isEmpty() || polygonPixels_.last() != currentPixel_) {
+            polygonPixels_ << currentPixel_;
+        }
+        endTracking(1);
+        return;
+    }
+    mousePressEvent(event);
+}
+
+void Map::keyPressEvent(QKeyEvent* event) {
+    if (event->key() != Qt::Key_Escape) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    if (tracking_mode_ != Tracking::None) {
+        endTracking(0);
+    } else if (drawing_) {
+        cancelRequested_ = true;
+    }
+}
+
+bool Map::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+        (drawing_ || tracking_mode_ != Tracking::None)) {
+        keyPressEvent(static_cast<QKeyEvent*>(event));
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+int Map::runTracking(Tracking mode) {
+    if (tracking_mode_ != Tracking::None || drawing_ || !buttonHeld_) {
+        return 0;
+    }
+    tracking_mode_ = mode;
+    QEventLoop loop;
+    trackingLoop_ = &loop;
+    qApp->installEventFilter(this);
+    const int result = loop.exec();
+    qApp->removeEventFilter(this);
+    trackingLoop_ = nullptr;
+    tracking_mode_ = Tracking::None;
+    update();
+    return result;
+}
+
+void Map::endTracking(int result) {
+    if (trackingLoop_ != nullptr) {
+        trackingLoop_->exit(result);
+    }
+}
+
+std::optional<Rectangle> Map::trackRectangle() {
+    currentPixel_ = pressPixel_;
+    if (runTracking(Tracking::Rectangle) != 1) {
+        return std::nullopt;
+    }
+    const QRect drawn = QRect(pressPixel_, currentPixel_).normalized();
+    if (drawn.width() <= 3 && drawn.height() <= 3) {
+        return std::nullopt;
+    }
+    const MapView view = currentView();
+    const Point a = view.toMap(pressPixel_);
+    const Point b = view.toMap(currentPixel_);
+    return Rectangle(std::min(a.X, b.X), std::max(a.Y, b.Y), std::max(a.X, b.X),
+                     std::min(a.Y, b.Y));
+}
+
+std::optional<Shape> Map::trackPolygon() {
+    polygonPixels_ = QPolygon() << pressPixel_;
+    currentPixel_ = pressPixel_;
+    const int result = runTracking(Tracking::Polygon);
+    const QPolygon pixels = polygonPixels_;
+    polygonPixels_.clear();
+    if (result != 1 || pixels.size() < 3) {
+        return std::nullopt;
+    }
+    const MapView view = currentView();
+    std::vector<Point> ring;
+    for (const QPoint& p : pixels) {
+        ring.push_back(view.toMap(p));
+    }
+    ring.push_back(ring.front());
+    return Shape::polygon(std::move(ring));
+}
+
+bool Map::pan() {
+    currentPixel_ = pressPixel_;
+    if (runTracking(Tracking::Pan) != 1) {
+        update();
+        return false;
+    }
+    const QPoint moved = currentPixel_ - pressPixel_;
+    if (moved.isNull()) {
+        return false;
+    }
+    Rectangle extent = Extent();
+    const double scale = currentView().pixelsPerUnit();
+    extent.moveBy(-moved.x() / scale, moved.y() / scale);
+    setExtent(extent);
+    return true;
+}
+
+}  // namespace mapcomponent

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QFont>
+
+#include "viewer/mapcomponent/Color.h"
+
+namespace mapcomponent {
+
+enum SymbolKind : int { MarkerSymbol = 0, LineSymbol = 1, FillSymbol = 2 };
+
+// Marker styles: 0 circle, 1 square, 2 triangle, 3 cross, 4 character of `font`.
+// Line styles: 0 solid, 1 dash, 2 dot, 3 dash-dot, 4 dash-dot-dot.
+// Fill styles: 0 solid, 1 transparent, 2 horizontal, 3 vertical, 4 upward diagonal,
+// 5 downward diagonal, 6 cross, 7 diagonal cross, 8 light grey, 9 grey, 10 dark grey.
+// Sizes are screen pixels (marker size, line width); font sizes are points.
+struct Symbol {
+    int SymbolType = FillSymbol;
+    Color color = rgbColor(128, 128, 128);
+    double size = 1;
+    int style = 0;
+    Color outlineColor = 0;
+    bool outline = true;
+    double rotation = 0;  // degrees, counter-clockwise
+    QFont font;
+    int characterIndex = 0;
+};
+
+struct TextSymbol {
+    QFont font;
+    Color color = 0;
+};
+
+}  // namespace mapcomponent
