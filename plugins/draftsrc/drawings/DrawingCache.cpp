@@ -1,0 +1,95 @@
+#include "plugins/draftsrc/drawings/DrawingCache.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+namespace draftsrc {
+
+namespace {
+
+std::string CacheKey(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path canonical = std::filesystem::weakly_canonical(path, error);
+    return error ? path : canonical.string();
+}
+
+}  // namespace
+
+DrawingCache::DrawingCache(DrawingReaders readers) : readers_(std::move(readers)) {}
+
+CadDrawing* DrawingCache::AcquireDrawing(const std::string& path) {
+    std::call_once(libraryInitialised_, [this] {
+        if (readers_.initialiseLibrary) {
+            readers_.initialiseLibrary();
+        }
+    });
+    const std::string key = CacheKey(path);
+    {
+        std::lock_guard lock(mutex_);
+        if (CadDrawing* held = UseHeld(key)) {
+            return held;
+        }
+    }
+    // Read outside the lock so that drawings of other files load meanwhile.
+    std::unique_ptr<CadDrawing> drawing = OpenDrawing(path, readers_);
+    if (!drawing) {
+        return nullptr;
+    }
+    std::lock_guard lock(mutex_);
+    if (CadDrawing* held = UseHeld(key)) {  // another caller read the same file meanwhile
+        return held;
+    }
+    entries_.push_back({key, std::move(drawing), 1});
+    return entries_.back().drawing.get();
+}
+
+CadDrawing* DrawingCache::UseHeld(const std::string& key) {
+    for (Entry& entry : entries_) {
+        if (entry.key == key) {
+            ++entry.uses;
+            return entry.drawing.get();
+        }
+    }
+    return nullptr;
+}
+
+void DrawingCache::ReleaseDrawingUse(CadDrawing* drawing) {
+    std::unique_ptr<CadDrawing> released;  // freed after the lock is left
+    std::lock_guard lock(mutex_);
+    const auto entry = std::find_if(entries_.begin(), entries_.end(), [drawing](const Entry& e) {
+        return e.drawing.get() == drawing;
+    });
+    if (entry == entries_.end() || drawing == nullptr) {
+        return;
+    }
+    if (--entry->uses <= 0) {
+        released = std::move(entry->drawing);
+        entries_.erase(entry);
+    }
+}
+
+int DrawingCache::UseCount(const CadDrawing* drawing) const {
+    std::lock_guard lock(mutex_);
+    for (const Entry& entry : entries_) {
+        if (entry.drawing.get() == drawing && drawing != nullptr) {
+            return entry.uses;
+        }
+    }
+    return 0;
+}
+
+DrawingCache& ProcessDrawingCache() {
+    static DrawingCache cache;
+    return cache;
+}
+
+CadDrawing* AcquireDrawing(const std::string& path) {
+    return ProcessDrawingCache().AcquireDrawing(path);
+}
+
+void ReleaseDrawingUse(CadDrawing* drawing) {
+    ProcessDrawingCache().ReleaseDrawingUse(drawing);
+}
+
+}  // namespace draftsrc

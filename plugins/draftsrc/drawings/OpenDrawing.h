@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "plugins/draftsrc/model/CadDrawing.h"
+
+namespace draftsrc {
+
+// The readers a drawing can come from. A reader that is not there reads
+// nothing: its drawing is null and its signature test answers false.
+struct DrawingReaders {
+    std::function<std::unique_ptr<CadDrawing>(const std::string& path)> readDxf;
+    std::function<std::unique_ptr<CadDrawing>(const std::string& path)> readDgn;
+    std::function<bool(const std::string& path)> isDgnFile;
+    // The CAD reading library, with the source kind the drawing is to carry.
+    std::function<std::unique_ptr<CadDrawing>(const std::string& path, int32_t sourceKind)>
+        readLibrary;
+    // Called once before the first drawing is opened.
+    std::function<void()> initialiseLibrary;
+};
+
+// The readers built into this plug-in.
+const DrawingReaders& StandardDrawingReaders();
+
+// Chooses the reader by the last three characters of the path, in exact case:
+// "dxf"/"DXF" the DXF reader, "dgn"/"DGN" the DGN reader, "dwg"/"DWG" the
+// CAD reading library; anything else is tried as a DGN file by its content
+// and then given to the library.
+std::unique_ptr<CadDrawing> OpenDrawing(const std::string& path,
+                                        const DrawingReaders& readers = StandardDrawingReaders());
+
+}  // namespace draftsrc

@@ -1,0 +1,96 @@
+#include "plugins/draftsrc/dxf/DxfByteSource.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace draftsrc {
+
+namespace {
+constexpr std::size_t kBufferSize = 256 * 1024;
+}  // namespace
+
+DxfByteSource::~DxfByteSource() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+}
+
+bool DxfByteSource::OpenFile(const std::string& path) {
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) {
+        return false;
+    }
+    struct stat status {};
+    if (::fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd_);
+        fd_ = -1;
+        return false;
+    }
+    size_ = static_cast<uint64_t>(status.st_size);
+    buffer_ = std::make_unique<unsigned char[]>(kBufferSize);
+    base_ = next_ = end_ = buffer_.get();
+    return true;
+}
+
+void DxfByteSource::OpenMemory(const unsigned char* data, std::size_t size) {
+    base_ = next_ = data;
+    end_ = data + size;
+    size_ = size;
+}
+
+int DxfByteSource::Refill() {
+    if (fd_ < 0) {
+        return -1;
+    }
+    baseOffset_ += static_cast<uint64_t>(end_ - base_);
+    base_ = next_ = end_ = buffer_.get();
+    ssize_t got;
+    do {
+        got = ::pread(fd_, buffer_.get(), kBufferSize, static_cast<off_t>(baseOffset_));
+    } while (got < 0 && errno == EINTR);
+    if (got <= 0) {
+        return -1;
+    }
+    end_ = base_ + got;
+    return *next_++;
+}
+
+std::size_t DxfByteSource::Read(unsigned char* destination, std::size_t count) {
+    std::size_t done = 0;
+    while (done < count) {
+        if (next_ == end_) {
+            const int byte = Refill();
+            if (byte < 0) {
+                break;
+            }
+            destination[done++] = static_cast<unsigned char>(byte);
+            continue;
+        }
+        const std::size_t chunk = std::min(count - done, static_cast<std::size_t>(end_ - next_));
+        std::memcpy(destination + done, next_, chunk);
+        next_ += chunk;
+        done += chunk;
+    }
+    return done;
+}
+
+void DxfByteSource::Seek(uint64_t offset) {
+    const uint64_t held = static_cast<uint64_t>(end_ - base_);
+    if (offset >= baseOffset_ && offset - baseOffset_ <= held) {
+        next_ = base_ + (offset - baseOffset_);
+        return;
+    }
+    if (fd_ < 0) {  // a memory image holds everything; past its end reads nothing
+        next_ = end_;
+        return;
+    }
+    baseOffset_ = offset;
+    base_ = next_ = end_ = buffer_.get();
+}
+
+}  // namespace draftsrc

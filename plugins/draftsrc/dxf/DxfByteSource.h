@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace draftsrc {
+
+// Sequential, buffered bytes of a DXF file (or of a memory image of one) with
+// the seeks the reader needs: back one byte, and back to a remembered place.
+class DxfByteSource {
+  public:
+    DxfByteSource() = default;
+    ~DxfByteSource();
+    DxfByteSource(const DxfByteSource&) = delete;
+    DxfByteSource& operator=(const DxfByteSource&) = delete;
+
+    bool OpenFile(const std::string& path);
+    void OpenMemory(const unsigned char* data, std::size_t size);
+
+    // The next byte, or -1 at the end.
+    int Get() { return next_ < end_ ? *next_++ : Refill(); }
+    // Up to count bytes; answers how many came.
+    std::size_t Read(unsigned char* destination, std::size_t count);
+
+    uint64_t Tell() const { return baseOffset_ + static_cast<uint64_t>(next_ - base_); }
+    void Seek(uint64_t offset);
+    uint64_t Size() const { return size_; }
+    uint64_t Remaining() const { return Tell() < size_ ? size_ - Tell() : 0; }
+
+  private:
+    int Refill();
+
+    int fd_ = -1;
+    std::unique_ptr<unsigned char[]> buffer_;
+    const unsigned char* base_ = nullptr;  // holds the bytes from baseOffset_ on
+    const unsigned char* next_ = nullptr;
+    const unsigned char* end_ = nullptr;
+    uint64_t baseOffset_ = 0;
+    uint64_t size_ = 0;
+};
+
+}  // namespace draftsrc

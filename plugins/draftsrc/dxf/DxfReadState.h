@@ -1,0 +1,50 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "plugins/draftsrc/dxf/DxfGroupReader.h"
+#include "plugins/draftsrc/dxf/DxfNameIndex.h"
+#include "plugins/draftsrc/model/CadDrawing.h"
+
+namespace draftsrc {
+
+// Everything one read of one file keeps: the group reader, the drawing being
+// filled and the look-ups into its tables. Nothing is shared between reads.
+class DxfReadState {
+  public:
+    DxfReadState(DxfGroupReader& groups, CadDrawing& drawing) : groups(groups), drawing(drawing) {}
+
+    // Layer index of a name; an unknown name is added as a new layer.
+    int LayerIndex(std::string_view name);
+    void AddLayer(std::string_view name, int32_t flags, int32_t colour, int32_t linetype);
+    // Index among the linetypes read so far, 0 when not found.
+    int LinetypeIndex(std::string_view name) const;
+    void AddLinetype(std::string_view name, int32_t flags);
+    // Index among the text styles read so far, -1 when not found.
+    int TextStyleIndex(std::string_view name) const { return styleIndex_.Find(name); }
+    void AddTextStyle(std::string_view name, int32_t flags);
+    // Index among the blocks read so far, -1 when not found.
+    int BlockIndex(std::string_view name) const { return blockIndex_.Find(name); }
+    CadBlock* AddBlock(std::string_view name);
+
+    void AddPendingInsert(CadInsert* insert, std::string_view name) {
+        pendingInserts_.emplace_back(insert, std::string(name));
+    }
+    void ResolvePendingInserts();
+
+    DxfGroupReader& groups;
+    CadDrawing& drawing;
+    bool flat = true;
+
+  private:
+    DxfNameIndex layerIndex_;
+    DxfNameIndex linetypeIndex_;
+    DxfNameIndex styleIndex_;
+    DxfNameIndex blockIndex_;
+    std::vector<std::pair<CadInsert*, std::string>> pendingInserts_;
+};
+
+}  // namespace draftsrc

@@ -1,0 +1,323 @@
+#include "plugins/draftsrc/dxf/DxfReader.h"
+
+#include <cmath>
+#include <string_view>
+
+#include "plugins/draftsrc/dxf/DxfByteSource.h"
+#include "plugins/draftsrc/dxf/DxfEntityParser.h"
+#include "plugins/draftsrc/dxf/DxfGroupReader.h"
+#include "plugins/draftsrc/dxf/DxfReadState.h"
+
+namespace draftsrc {
+
+namespace {
+
+// One read of one file, section by section. Each section reader answers
+// false when the file holds something that stops the read.
+class DxfFileReader {
+  public:
+    DxfFileReader(DxfGroupReader& groups, CadDrawing& drawing)
+        : groups_(groups), state_(groups, drawing), parser_(state_) {}
+
+    void Read();
+
+  private:
+    bool ReadSection(std::string_view name);
+    bool ReadHeader();
+    bool ReadTables();
+    void ReadTableEntry(std::string_view entry);
+    bool ReadBlocks();
+    bool ReadEntities();
+    bool ReadClasses();
+    void SkipGroupsToNextEntity();
+    void ScanForThirdDimension();
+    void Finish();
+
+    DxfGroupReader& groups_;
+    DxfReadState state_;
+    DxfEntityParser parser_;
+    CadPoint3 extentMin_;
+    CadPoint3 extentMax_;
+    bool headerGaveExtents_ = false;
+    CadEntity* lastEntity_ = nullptr;
+};
+
+void DxfFileReader::Read() {
+    for (;;) {
+        const int16_t code = groups_.ReadCode();
+        if (groups_.AtEnd() || code != 0) {
+            break;
+        }
+        const std::string_view word = groups_.ReadString();
+        if (word == "EOF") {
+            break;
+        }
+        if (word != "SECTION") {
+            continue;
+        }
+        if (groups_.ReadCode() != 2) {
+            break;
+        }
+        const std::string name(groups_.ReadString());
+        if (!ReadSection(name)) {
+            break;
+        }
+    }
+    Finish();
+}
+
+bool DxfFileReader::ReadSection(std::string_view name) {
+    if (name == "HEADER") {
+        return ReadHeader();
+    }
+    if (name == "TABLES") {
+        return ReadTables();
+    }
+    if (name == "BLOCKS") {
+        return ReadBlocks();
+    }
+    if (name == "ENTITIES") {
+        return ReadEntities();
+    }
+    if (name == "CLASSES") {
+        return ReadClasses();
+    }
+    if (name == "OBJECTS") {
+        SkipGroupsToNextEntity();
+        groups_.ReadString();
+    }
+    return false;
+}
+
+void DxfFileReader::SkipGroupsToNextEntity() {
+    while (groups_.ReadCode() != 0) {
+        groups_.SkipValue();
+    }
+}
+
+bool DxfFileReader::ReadHeader() {
+    CadPoint3* selected = nullptr;
+    for (int16_t code = groups_.ReadCode(); code != 0; code = groups_.ReadCode()) {
+        if (code == 9) {
+            const std::string_view variable = groups_.ReadString();
+            selected = variable == "$EXTMIN"   ? &extentMin_
+                       : variable == "$EXTMAX" ? &extentMax_
+                                               : nullptr;
+            headerGaveExtents_ = headerGaveExtents_ || selected != nullptr;
+        } else if (selected != nullptr && code == 10) {
+            selected->x = groups_.ReadReal();
+        } else if (selected != nullptr && code == 20) {
+            selected->y = groups_.ReadReal();
+        } else if (selected != nullptr && code == 30) {
+            selected->z = groups_.ReadReal();
+        } else {
+            groups_.SkipValue();
+        }
+    }
+    // Flat unless the depth is more than a hundredth of the width or height.
+    const double depth = std::fabs(extentMax_.z - extentMin_.z);
+    state_.flat = !(depth > 0.01 * std::fabs(extentMax_.x - extentMin_.x) ||
+                    depth > 0.01 * std::fabs(extentMax_.y - extentMin_.y));
+    return groups_.ReadString() == "ENDSEC";
+}
+
+bool DxfFileReader::ReadTables() {
+    int16_t code = groups_.ReadCode();
+    while (code == 0 && !groups_.AtEnd()) {
+        const std::string_view word = groups_.ReadString();
+        if (word == "ENDSEC") {
+            return true;
+        }
+        if (word != "ENDTAB") {
+            if (word != "TABLE") {
+                return false;
+            }
+            SkipGroupsToNextEntity();  // the table's own header
+            while (!groups_.AtEnd()) {
+                const std::string entry(groups_.ReadString());
+                if (entry == "ENDTAB" || groups_.AtEnd()) {
+                    break;
+                }
+                ReadTableEntry(entry);
+            }
+        }
+        code = groups_.ReadCode();
+    }
+    return true;
+}
+
+void DxfFileReader::ReadTableEntry(std::string_view entry) {
+    std::string name;
+    std::string linetypeName;
+    int32_t flags = 0;
+    int32_t colour = 7;
+    for (int16_t code = groups_.ReadCode(); code != 0; code = groups_.ReadCode()) {
+        switch (code) {
+            case 2:
+                name = groups_.ReadString();
+                break;
+            case 6:
+                linetypeName = groups_.ReadString();
+                break;
+            case 62:
+                colour = groups_.ReadInt16();
+                break;
+            case 70:
+                flags = groups_.ReadInt16();
+                break;
+            default:
+                groups_.SkipValue();
+                break;
+        }
+    }
+    if (entry == "LTYPE") {
+        state_.AddLinetype(name, flags);
+    } else if (entry == "STYLE") {
+        state_.AddTextStyle(name, flags);
+    } else if (entry == "LAYER") {
+        state_.AddLayer(name, flags, colour, state_.LinetypeIndex(linetypeName));
+    } else if (entry == "BLOCK_RECORD") {
+        state_.AddBlock(name);
+    }
+}
+
+// Each block record heads the chain of the entities that follow it.
+bool DxfFileReader::ReadBlocks() {
+    if (groups_.ReadCode() != 0) {
+        return false;
+    }
+    CadEntity* previous = nullptr;
+    while (!groups_.AtEnd()) {
+        const std::string name(groups_.ReadString());
+        if (name == "ENDSEC") {
+            return true;
+        }
+        CadEntity* record = parser_.Parse(name);
+        if (record == nullptr) {
+            SkipGroupsToNextEntity();
+        } else if (record->kind == kCadBlock) {
+            previous = record;
+        } else {
+            if (previous != nullptr) {
+                previous->next = record;
+            }
+            previous = record;
+        }
+    }
+    return true;
+}
+
+bool DxfFileReader::ReadEntities() {
+    if (!headerGaveExtents_) {
+        ScanForThirdDimension();
+    }
+    if (groups_.ReadCode() != 0) {
+        return false;
+    }
+    while (!groups_.AtEnd()) {
+        const std::string name(groups_.ReadString());
+        if (name == "ENDSEC") {
+            return true;
+        }
+        CadEntity* record = parser_.Parse(name);
+        if (record == nullptr) {
+            SkipGroupsToNextEntity();
+            continue;
+        }
+        // A block record here is listed as a block; linking it would tie its
+        // chain into the entity list and could close a loop.
+        if (record->kind == kCadBlock) {
+            continue;
+        }
+        if (lastEntity_ != nullptr) {
+            lastEntity_->next = record;
+        } else {
+            state_.drawing.firstEntity = record;
+        }
+        lastEntity_ = record;
+    }
+    return true;
+}
+
+bool DxfFileReader::ReadClasses() {
+    if (groups_.ReadCode() != 0) {
+        return false;
+    }
+    while (!groups_.AtEnd()) {
+        if (groups_.ReadString() == "ENDSEC") {
+            return true;
+        }
+        SkipGroupsToNextEntity();
+    }
+    return true;
+}
+
+// Without header extents: any elevation, corner z or normal off the z axis
+// in the rest of the file makes the drawing three-dimensional.
+void DxfFileReader::ScanForThirdDimension() {
+    const DxfGroupReader::Mark mark = groups_.Remember();
+    for (;;) {
+        const int16_t code = groups_.ReadCode();
+        if (groups_.AtEnd()) {
+            break;
+        }
+        if ((code >= 30 && code <= 33) || code == 210 || code == 220) {
+            if (groups_.ReadReal() != 0) {
+                state_.flat = false;
+                break;
+            }
+        } else if (code == 230) {
+            if (groups_.ReadReal() != 1) {
+                state_.flat = false;
+                break;
+            }
+        } else {
+            groups_.SkipValue();
+        }
+    }
+    groups_.Restore(mark);
+}
+
+void DxfFileReader::Finish() {
+    CadDrawing& drawing = state_.drawing;
+    drawing.extentMin = extentMin_;
+    drawing.extentMax = extentMax_;
+    drawing.sourceKind = kCadSourceDxf;
+    drawing.threeDimensional = !state_.flat;
+    if (drawing.linetypes.empty()) {
+        state_.AddLinetype("CONTINUOUS", 0);
+    }
+    if (drawing.layers.empty()) {
+        state_.AddLayer("0", 0, 7, 0);
+    }
+    if (drawing.textStyles.empty()) {
+        state_.AddTextStyle("STANDARD", 0);
+    }
+    state_.ResolvePendingInserts();
+    drawing.Rewind();
+}
+
+std::unique_ptr<CadDrawing> ReadFrom(DxfByteSource& source) {
+    auto drawing = std::make_unique<CadDrawing>();
+    DxfGroupReader groups(source);
+    DxfFileReader(groups, *drawing).Read();
+    return drawing;
+}
+
+}  // namespace
+
+std::unique_ptr<CadDrawing> ReadDxfDrawing(const std::string& path) {
+    DxfByteSource source;
+    if (!source.OpenFile(path)) {
+        return nullptr;
+    }
+    return ReadFrom(source);
+}
+
+std::unique_ptr<CadDrawing> ReadDxfDrawingFromMemory(const unsigned char* data, std::size_t size) {
+    DxfByteSource source;
+    source.OpenMemory(data, size);
+    return ReadFrom(source);
+}
+
+}  // namespace draftsrc

@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "plugins/draftsrc/model/CadDrawing.h"
+
+namespace draftsrc {
+namespace {
+
+void ExpectPoint(const CadPoint3& actual, const CadPoint3& expected) {
+    EXPECT_NEAR(actual.x, expected.x, 1e-12);
+    EXPECT_NEAR(actual.y, expected.y, 1e-12);
+    EXPECT_NEAR(actual.z, expected.z, 1e-12);
+}
+
+TEST(CadGeometry, ArbitraryAxes) {
+    struct Case {
+        CadPoint3 normal, x, y;
+    };
+    const double d = 1 / std::sqrt(1 + 0.01 * 0.01);
+    const Case cases[] = {
+        {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},
+        {{0, 0, -1}, {-1, 0, 0}, {0, 1, 0}},
+        {{0.01, 0, 1}, {d, 0, -0.01 * d}, {0, 1, 0}},  // both in-plane parts below 1/64
+        {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+        {{0, 0.5, 0}, {-1, 0, 0}, {0, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        const CadAxes axes = ArbitraryAxes(c.normal);
+        ExpectPoint(axes.x, c.x);
+        ExpectPoint(axes.y, c.y);
+    }
+    // The matrix keeps the normal as given, unnormalised.
+    ExpectPoint(AxesMatrix({0, 0.5, 0}).row[2], {0, 0.5, 0});
+    // A zero normal gives no NaNs.
+    const CadAxes zero = ArbitraryAxes({0, 0, 0});
+    EXPECT_FALSE(std::isnan(zero.x.x) || std::isnan(zero.y.y));
+}
+
+TEST(CadGeometry, MatricesAndConversions) {
+    const CadPoint3 normal{1, 1, 1};
+    const CadMatrix3 m = AxesMatrix(normal);
+    ExpectPoint(m.row[2], normal);
+    const CadAxes axes = ArbitraryAxes(normal);
+    ExpectPoint(m.row[0], axes.x);
+    ExpectPoint(m.row[1], axes.y);
+
+    const CadMatrix3 unit = AxesMatrix(Normalised(normal));
+    const CadPoint3 p{2, -3, 5};
+    ExpectPoint(ToAxes(ToWorld(p, unit), unit), p);  // orthonormal: the two invert each other
+    ExpectPoint(ToWorld({1, 0, 0}, unit), unit.row[0]);
+
+    const CadMatrix3 fromAxes = MatrixFromAxes({0, 1, 0}, {-1, 0, 0});
+    ExpectPoint(fromAxes.row[2], {0, 0, 1});
+
+    const CadMatrix3 a{{{1, 2, 3}, {4, 5, 6}, {7, 8, 10}}};
+    const CadMatrix3 b{{{0, 1, 0}, {-1, 0, 0}, {0, 0, 2}}};
+    const CadMatrix3 ab = Multiply(a, b);
+    ExpectPoint(ab.row[0], {-2, 1, 6});
+    ExpectPoint(ab.row[2], {-8, 7, 20});
+    const CadMatrix3 t = Transpose(a);
+    ExpectPoint(t.row[0], {1, 4, 7});
+    CadPoint3 v{1, 1, 1};
+    TransformInPlace(a, v);
+    ExpectPoint(v, {6, 15, 25});
+}
+
+// A small drawing built by hand: line, text, point, text, with two blocks.
+class HandBuiltDrawing : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        CadEntity* previous = nullptr;
+        for (int32_t kind : {kCadFlatLine, kCadText, kCadPoint, kCadText}) {
+            CadGraphic* record = kind == kCadText
+                                     ? static_cast<CadGraphic*>(drawing.arena.New<CadTextRecord>())
+                                     : drawing.arena.New<CadFlatLine>();
+            record->kind = kind;
+            (previous != nullptr ? previous->next : drawing.firstEntity) = record;
+            previous = record;
+            records.push_back(record);
+        }
+        for (const char* name : {"A", "B"}) {
+            auto* block = drawing.arena.New<CadBlock>();
+            block->kind = kCadBlock;
+            block->name = drawing.arena.CopyString(name);
+            drawing.blocks.push_back(block);
+        }
+        drawing.Rewind();
+    }
+
+    CadDrawing drawing;
+    std::vector<const CadEntity*> records;
+};
+
+TEST_F(HandBuiltDrawing, TraversalWithAndWithoutFilter) {
+    std::vector<const CadEntity*> seen;
+    while (const CadEntity* e = drawing.NextEntity()) {
+        seen.push_back(e);
+    }
+    EXPECT_EQ(seen, records);
+
+    drawing.SetFilter([](int32_t kind) { return kind == kCadText; });
+    drawing.Rewind();
+    EXPECT_EQ(drawing.NextEntity(), records[1]);
+    EXPECT_EQ(drawing.NextEntity(), records[3]);
+    EXPECT_EQ(drawing.NextEntity(), nullptr);
+
+    drawing.SetCursor(records[2]);  // SetCursor is not filtered itself
+    drawing.ClearFilter();
+    EXPECT_EQ(drawing.NextEntity(), records[2]);
+    EXPECT_EQ(drawing.AdvanceFrom(records[0]), records[1]);
+    EXPECT_EQ(drawing.NextEntity(), records[1]);
+    EXPECT_EQ(drawing.AdvanceFrom(nullptr), nullptr);
+    EXPECT_EQ(drawing.NextEntity(), nullptr);
+}
+
+TEST_F(HandBuiltDrawing, BlocksAndTables) {
+    EXPECT_TRUE(drawing.PositionAtBlock(1));
+    EXPECT_STREQ(EntityAs<CadBlock>(drawing.NextEntity())->name, "B");
+    for (int outside : {-1, 2}) {
+        EXPECT_FALSE(drawing.PositionAtBlock(outside));
+        EXPECT_EQ(drawing.NextEntity(), nullptr);
+    }
+    EXPECT_EQ(drawing.BlockCount(), 2);
+    EXPECT_EQ(drawing.Block(2), nullptr);
+    EXPECT_EQ(drawing.Layer(0), nullptr);
+    EXPECT_EQ(drawing.Linetype(-1), nullptr);
+}
+
+TEST(CadDrawing, DgnFontNumbersSelectStyles) {
+    CadDrawing drawing;
+    for (const char* name :
+         {"Standard", "Working", "Fancy", "Engineering", "Compressed", "Iges1001", "Iges1002",
+          "Iges1003", "Italics", "Greek", "Iso_fontleft", "Iso_fontright", "Intl_engineering",
+          "Architectural", "Block_outline", "Low_res_filled", "Uppercase", "Font060"}) {
+        drawing.textStyles.push_back({name, 0});
+    }
+    struct Case {
+        int font;
+        const char* style;
+    };
+    const Case dgnCases[] = {{0, "Standard"},       {5, "Engineering"},    {7, "Compressed"},
+                             {9, "Standard"},       {17, "Iges1003"},      {23, "Italics"},
+                             {29, "Greek"},         {31, "Iso_fontright"}, {40, "Architectural"},
+                             {42, "Block_outline"}, {50, "Uppercase"},     {59, "Engineering"},
+                             {60, "Standard"},      {75, "Standard"},      {-1, "Standard"}};
+    drawing.sourceKind = kCadSourceDgn;
+    for (const Case& c : dgnCases) {
+        ASSERT_NE(drawing.TextStyle(c.font), nullptr) << c.font;
+        EXPECT_STREQ(drawing.TextStyle(c.font)->name, c.style) << c.font;
+    }
+    drawing.sourceKind = kCadSourceDxf;  // other drawings index the table directly
+    EXPECT_STREQ(drawing.TextStyle(17)->name, "Font060");
+    EXPECT_EQ(drawing.TextStyle(75), nullptr);
+}
+
+TEST(CadDrawing, DgnTagsFollowTheirElement) {
+    CadDrawing drawing;
+    std::vector<CadEntity*> list;
+    for (int32_t kind :
+         {kCadFlatLineString, kCadAttribute, kCadAttribute, kCadPoint, kCadAttribute}) {
+        CadEntity* record = kind == kCadAttribute
+                                ? static_cast<CadEntity*>(drawing.arena.New<CadAttribute>())
+                                : drawing.arena.New<CadFlatLineString>();
+        record->kind = kind;
+        if (!list.empty()) {
+            list.back()->next = record;
+        }
+        list.push_back(record);
+    }
+    drawing.firstEntity = list[0];
+    drawing.sourceKind = kCadSourceDgn;
+    EXPECT_EQ(drawing.TagCount(list[0]), 2);
+    EXPECT_EQ(drawing.TagCount(list[1]), 0);  // a tag has no tags
+    EXPECT_EQ(drawing.TagCount(list[3]), 1);
+    EXPECT_EQ(drawing.TagAt(list[0], 0), list[1]);
+    EXPECT_EQ(drawing.TagAt(list[0], 1), list[2]);
+    EXPECT_EQ(drawing.TagAt(list[0], 2), nullptr);  // the point is no tag
+    EXPECT_EQ(drawing.TagAt(list[3], 1), nullptr);  // past the end of the list
+    drawing.sourceKind = kCadSourceDxf;
+    EXPECT_EQ(drawing.TagCount(list[0]), 0);
+    EXPECT_EQ(drawing.TagAt(list[0], 0), nullptr);
+}
+
+TEST(DrawingArena, AlignedZeroedAndCompact) {
+    DrawingArena arena;
+    const char* text = arena.CopyString("abc");
+    auto* line = arena.New<CadFlatLine>();
+    EXPECT_STREQ(text, "abc");
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(line) % alignof(CadFlatLine), 0u);
+    EXPECT_EQ(line->colour, kCadColourByLayer);
+    const std::size_t before = arena.BytesReserved();
+    auto* big = arena.NewArray<CadBulgeVertex>(100000);  // a block of its own
+    for (int i = 0; i < 100000; ++i) {
+        ASSERT_EQ(big[i].bulge, 0);
+    }
+    // The current block keeps its room for small records.
+    const std::size_t afterBig = arena.BytesReserved();
+    arena.New<CadFlatLine>();
+    EXPECT_EQ(arena.BytesReserved(), afterBig);
+    EXPECT_GT(afterBig, before);
+    EXPECT_THROW(arena.NewArray<CadBulgeVertex>(SIZE_MAX / 2), std::bad_alloc);
+    // Records are sized to their kind.
+    EXPECT_LT(sizeof(CadFlatVertex), sizeof(Cad3DVertex));
+    EXPECT_LT(sizeof(CadFlatLine), sizeof(Cad3DLine));
+}
+
+}  // namespace
+}  // namespace draftsrc
