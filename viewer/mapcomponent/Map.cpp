@@ -408,6 +408,7 @@ int Map::runTracking(Tracking mode) {
     qApp->removeEventFilter(this);
     trackingLoop_ = nullptr;
     tracking_mode_ = Tracking::None;
+    buttonHeld_ = false;  // the interaction owned this press, whatever ended it
     update();
     return result;
 }

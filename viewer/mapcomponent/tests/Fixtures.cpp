@@ -1,6 +1,7 @@
 #include "viewer/mapcomponent/tests/Fixtures.h"
 
 #include <gdal.h>
+#include <gtest/gtest.h>
 #include <ogr_api.h>
 
 #include <QApplication>
@@ -21,6 +22,19 @@ void ensureApplication() {
         new QApplication(argc, argv);  // lives until the process ends
     }
 }
+
+namespace {
+
+// Widgets built as fixture members need the application before any test runs.
+class ApplicationEnvironment : public ::testing::Environment {
+  public:
+    void SetUp() override { ensureApplication(); }
+};
+
+[[maybe_unused]] const auto* const environment =
+    ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
+
+}  // namespace
 
 void writeShapefile(const QString& folder, const QString& name, int ogrGeometryType,
                     const std::vector<FieldSpec>& fields,
