@@ -9,9 +9,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/ui/Cursors.h"
+#include "platform/ui/Twips.h"
 #include "viewer/mapcomponent/DrawContext.h"
 #include "viewer/mapcomponent/FeatureDrawing.h"
-#include "viewer/mapcomponent/ScreenUnits.h"
 
 namespace mapcomponent {
 
@@ -87,7 +88,7 @@ Rectangle Map::fullExtent() const {
 
 void Map::setMousePointer(int code) {
     mousePointer_ = code;
-    setCursor(cursorForCode(code));
+    setCursor(tractview::ui::cursorForCode(code));
 }
 
 void Map::setBackColor(Color color) {
@@ -95,24 +96,25 @@ void Map::setBackColor(Color color) {
 }
 
 double Map::Left() const {
-    return pixelsToTwipsX(x());
+    return tractview::ui::pixelsToTwipsX(x());
 }
 double Map::Top() const {
-    return pixelsToTwipsY(y());
+    return tractview::ui::pixelsToTwipsY(y());
 }
 double Map::widthTwips() const {
-    return pixelsToTwipsX(width());
+    return tractview::ui::pixelsToTwipsX(width());
 }
 double Map::heightTwips() const {
-    return pixelsToTwipsY(height());
+    return tractview::ui::pixelsToTwipsY(height());
 }
 
 QPointF Map::toTwips(QPointF pixels) const {
-    return {pixelsToTwipsX(pixels.x()), pixelsToTwipsY(pixels.y())};
+    return {tractview::ui::pixelsToTwipsX(pixels.x()), tractview::ui::pixelsToTwipsY(pixels.y())};
 }
 
 Point Map::ToMapPoint(double x, double y) const {
-    return currentView().toMap(QPointF(twipsToPixelsX(x), twipsToPixelsY(y)));
+    return currentView().toMap(
+        QPointF(tractview::ui::twipsToPixelsX(x), tractview::ui::twipsToPixelsY(y)));
 }
 
 QPointF Map::FromMapPoint(const Point& point) const {
@@ -120,7 +122,7 @@ QPointF Map::FromMapPoint(const Point& point) const {
 }
 
 double Map::ToMapDistance(double twips) const {
-    return twipsToPixelsX(twips) / currentView().pixelsPerUnit();
+    return tractview::ui::twipsToPixelsX(twips) / currentView().pixelsPerUnit();
 }
 
 void Map::Refresh() {
