@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "plugins/framework/ColumnStats.h"
 #include "plugins/framework/DBValue.h"
 #include "plugins/framework/RuntimeClass.h"
+#include "plugins/framework/Shapes.h"
 #include "plugins/framework/SqlQuery.h"
 
 class ETable;
-class EShape;
-struct EColumnStats;
 
 class ERecordSet : public EObject {
     E_DECLARE_RUNTIME_CLASS(ERecordSet)

@@ -1,0 +1,151 @@
+#include "tools/dsinfo/Options.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+const char kDsInfoUsage[] =
+    "usage: dsinfo [--program-dir DIR] COMMAND [OPTIONS]\n"
+    "\n"
+    "  register LIBRARY      register a plug-in library (runs its DllRegisterServer)\n"
+    "  unregister LIBRARY    unregister a plug-in library (runs its DllUnregisterServer)\n"
+    "  plugins               list the registered plug-ins and whether each loads\n"
+    "  info --type TYPE CONNECTION\n"
+    "                        list workspaces, tables, fields, record counts and extents\n"
+    "  dump --type TYPE CONNECTION --table NAME [--workspace NAME] [SELECTION]\n"
+    "                        write the table's records with their values and shapes\n"
+    "  attr --type TYPE --dsn NAME --table NAME [--user U] [--password P] [SELECTION]\n"
+    "                        write the records of an attribute table\n"
+    "\n"
+    "CONNECTION: [--server S] [--user U] [--password P] [--database D]\n"
+    "SELECTION:  [--format csv|geojson] [--where CLAUSE] [--limit N]\n"
+    "            [--rect MINX,MINY,MAXX,MAXY [--method N]] [--near X,Y --distance D]\n";
+
+namespace {
+
+bool ParseNumbers(const std::string& text, std::vector<double>& numbers, std::size_t count) {
+    numbers.clear();
+    const char* p = text.c_str();
+    while (numbers.size() < count) {
+        char* end = nullptr;
+        errno = 0;
+        double value = std::strtod(p, &end);
+        if (end == p || errno == ERANGE || !std::isfinite(value))
+            return false;
+        numbers.push_back(value);
+        p = end;
+        if (numbers.size() < count && *p++ != ',')
+            return false;
+    }
+    return *p == '\0';
+}
+
+bool ParseLong(const std::string& text, long& value) {
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtol(text.c_str(), &end, 10);
+    return !text.empty() && *end == '\0' && errno != ERANGE;
+}
+
+}  // namespace
+
+bool ParseDsInfoOptions(const std::vector<std::string>& args, DsInfoOptions& options,
+                        std::string& error) {
+    if (args.empty()) {
+        error = "no command given";
+        return false;
+    }
+    options.command = args[0];
+    const std::string& command = options.command;
+    std::size_t i = 1;
+    if (command == "register" || command == "unregister") {
+        if (args.size() != 2) {
+            error = command + " takes one library file";
+            return false;
+        }
+        options.library = args[1];
+        return true;
+    }
+    if (command == "plugins") {
+        if (args.size() != 1) {
+            error = "plugins takes no options";
+            return false;
+        }
+        return true;
+    }
+    if (command != "info" && command != "dump" && command != "attr") {
+        error = "unknown command \"" + command + "\"";
+        return false;
+    }
+
+    bool distanceGiven = false;
+    for (; i < args.size(); ++i) {
+        const std::string& option = args[i];
+        if (i + 1 >= args.size()) {
+            error = "option " + option + " needs a value";
+            return false;
+        }
+        const std::string& value = args[++i];
+        std::vector<double> numbers;
+        std::string* text = option == "--type"        ? &options.type
+                            : option == "--server"    ? &options.server
+                            : option == "--user"      ? &options.user
+                            : option == "--password"  ? &options.password
+                            : option == "--database"  ? &options.database
+                            : option == "--dsn"       ? &options.dsn
+                            : option == "--workspace" ? &options.workspace
+                            : option == "--table"     ? &options.table
+                            : option == "--format"    ? &options.format
+                            : option == "--where"     ? &options.where
+                                                      : nullptr;
+        long number = 0;
+        if (text) {
+            *text = value;
+        } else if (option == "--rect" && ParseNumbers(value, numbers, 4)) {
+            options.rect = ERectangle(numbers[0], numbers[1], numbers[2], numbers[3]);
+        } else if (option == "--near" && ParseNumbers(value, numbers, 2)) {
+            options.near = EPoint(numbers[0], numbers[1]);
+        } else if (option == "--distance" && ParseNumbers(value, numbers, 1) && numbers[0] >= 0) {
+            options.distance = numbers[0];
+            distanceGiven = true;
+        } else if (option == "--method" && ParseLong(value, number) && number >= 0 &&
+                   number <= 14) {
+            options.method = static_cast<int>(number);
+        } else if (option == "--limit" && ParseLong(value, number) && number >= 0) {
+            options.limit = number;
+        } else {
+            error = "bad option or value: " + option + " " + value;
+            return false;
+        }
+    }
+
+    if (options.type.empty()) {
+        error = command + " needs --type";
+        return false;
+    }
+    if (command != "info" && options.table.empty()) {
+        error = command + " needs --table";
+        return false;
+    }
+    if (command == "attr" && options.dsn.empty()) {
+        error = "attr needs --dsn";
+        return false;
+    }
+    if (options.format != "csv" && options.format != "geojson") {
+        error = "unknown format \"" + options.format + "\" (csv or geojson)";
+        return false;
+    }
+    if (options.near.has_value() != distanceGiven) {
+        error = "--near and --distance go together";
+        return false;
+    }
+    if (options.rect && options.near) {
+        error = "--rect and --near cannot be combined";
+        return false;
+    }
+    if (command == "attr" && (options.rect || options.near)) {
+        error = "attribute tables have no shapes to search";
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,30 @@
+// The command line of dsinfo.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "plugins/framework/Shapes.h"
+
+struct DsInfoOptions {
+    std::string command;  // register, unregister, plugins, info, dump, attr
+    std::string library;  // register, unregister
+    std::string type;
+    std::string server, user, password, database, dsn;
+    std::string workspace, table;
+    std::string format = "csv";
+    std::string where;
+    std::optional<ERectangle> rect;
+    int method = 5;  // edge touch or area intersect
+    std::optional<EPoint> near;
+    double distance = 0.0;
+    long limit = -1;
+};
+
+// Fills `options` from the arguments after the program name (the program
+// folder option is left to the caller); false with `error` on bad usage.
+bool ParseDsInfoOptions(const std::vector<std::string>& args, DsInfoOptions& options,
+                        std::string& error);
+
+extern const char kDsInfoUsage[];

@@ -1,0 +1,201 @@
+#include "tools/dsinfo/ShapeText.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "plugins/framework/Shapes.h"
+
+namespace {
+
+using Ring = std::vector<EPoint>;
+// A polygon: its outer ring first, then its holes.
+using RingGroup = std::vector<Ring>;
+
+std::string Number(double value, bool json = false) {
+    if (json && !std::isfinite(value))
+        return "null";
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.15g", value);
+    return buffer;
+}
+
+std::vector<Ring> Parts(const EMultiShape& shape) {
+    std::vector<Ring> parts;
+    for (long part = 0; part < shape.GetNumParts(); ++part) {
+        auto begin = shape.GetPoints().begin() + shape.GetPartStart(part);
+        parts.emplace_back(begin, begin + shape.GetPartSize(part));
+    }
+    return parts;
+}
+
+bool RingContains(const Ring& ring, const EPoint& p) {
+    bool inside = false;
+    for (std::size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
+        if ((ring[i].y > p.y) != (ring[j].y > p.y) &&
+            p.x < (ring[j].x - ring[i].x) * (p.y - ring[i].y) / (ring[j].y - ring[i].y) + ring[i].x)
+            inside = !inside;
+    }
+    return inside;
+}
+
+double Area(const Ring& ring) {
+    double twice = 0;
+    for (std::size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++)
+        twice += (ring[j].x + ring[i].x) * (ring[j].y - ring[i].y);
+    return std::fabs(twice) / 2;
+}
+
+// Rings inside an odd number of others are holes of the smallest outer ring
+// holding them; ring orientation is not relied on.
+std::vector<RingGroup> GroupRings(const EMultiShape& shape) {
+    std::vector<Ring> rings;
+    for (Ring& ring : Parts(shape)) {
+        if (ring.size() < 3)
+            continue;
+        if (!(ring.front() == ring.back()))
+            ring.push_back(ring.front());
+        rings.push_back(std::move(ring));
+    }
+    std::vector<std::vector<std::size_t>> holders(rings.size());
+    for (std::size_t i = 0; i < rings.size(); ++i) {
+        for (std::size_t j = 0; j < rings.size(); ++j) {
+            if (i != j && RingContains(rings[j], rings[i].front()))
+                holders[i].push_back(j);
+        }
+    }
+    std::vector<RingGroup> groups;
+    std::vector<std::size_t> groupOfRing(rings.size(), SIZE_MAX);
+    for (std::size_t i = 0; i < rings.size(); ++i) {
+        if (holders[i].size() % 2 == 0) {
+            groupOfRing[i] = groups.size();
+            groups.push_back({rings[i]});
+        }
+    }
+    for (std::size_t i = 0; i < rings.size(); ++i) {
+        if (holders[i].size() % 2 == 0)
+            continue;
+        std::size_t best = SIZE_MAX;
+        for (std::size_t j : holders[i]) {
+            if (groupOfRing[j] != SIZE_MAX &&
+                (best == SIZE_MAX || Area(rings[j]) < Area(rings[best])))
+                best = j;
+        }
+        if (best != SIZE_MAX)
+            groups[groupOfRing[best]].push_back(rings[i]);
+    }
+    return groups;
+}
+
+// Writes points as "x y, x y" (WKT) or "[x,y],[x,y]" (GeoJSON).
+std::string Coordinates(const Ring& points, bool json) {
+    std::string text;
+    for (const EPoint& p : points) {
+        if (!text.empty())
+            text += json ? "," : ", ";
+        text += json ? "[" + Number(p.x, true) + "," + Number(p.y, true) + "]"
+                     : Number(p.x) + " " + Number(p.y);
+    }
+    return text;
+}
+
+template <class Item, class Write>
+std::string Join(const std::vector<Item>& items, const char* separator, Write write) {
+    std::string text;
+    for (const Item& item : items) {
+        if (!text.empty())
+            text += separator;
+        text += write(item);
+    }
+    return text;
+}
+
+std::string RingsText(const RingGroup& group, bool json) {
+    return Join(group, json ? "," : ", ", [json](const Ring& ring) {
+        return (json ? "[" : "(") + Coordinates(ring, json) + (json ? "]" : ")");
+    });
+}
+
+// The geometry as (type, WKT body, GeoJSON coordinates); empty type for none.
+struct Geometry {
+    std::string type;
+    std::string wkt;
+    std::string json;
+};
+
+Geometry Describe(const EShape& shape) {
+    if (shape.IsEmpty())
+        return {};
+    switch (shape.GetShapeType()) {
+        case EShape::kPoint: {
+            Ring point{static_cast<const EPoint&>(shape)};
+            return {"Point", "(" + Coordinates(point, false) + ")", Coordinates(point, true)};
+        }
+        case EShape::kMultiPoint: {
+            const auto& points = static_cast<const EMultiShape&>(shape).GetPoints();
+            return {"MultiPoint",
+                    "(" +
+                        Join(points, ", ",
+                             [](const EPoint& p) { return "(" + Coordinates({p}, false) + ")"; }) +
+                        ")",
+                    "[" + Coordinates(points, true) + "]"};
+        }
+        case 2:
+        case EShape::kLine: {
+            std::vector<Ring> parts = Parts(static_cast<const EMultiShape&>(shape));
+            if (parts.size() == 1)
+                return {"LineString", "(" + Coordinates(parts[0], false) + ")",
+                        "[" + Coordinates(parts[0], true) + "]"};
+            return {"MultiLineString", "(" + RingsText(parts, false) + ")",
+                    "[" + RingsText(parts, true) + "]"};
+        }
+        case EShape::kPolygon: {
+            std::vector<RingGroup> groups = GroupRings(static_cast<const EMultiShape&>(shape));
+            if (groups.empty())
+                return {};
+            if (groups.size() == 1)
+                return {"Polygon", "(" + RingsText(groups[0], false) + ")",
+                        "[" + RingsText(groups[0], true) + "]"};
+            return {"MultiPolygon",
+                    "(" +
+                        Join(groups, ", ",
+                             [](const RingGroup& g) { return "(" + RingsText(g, false) + ")"; }) +
+                        ")",
+                    "[" + Join(groups, ",", [](const RingGroup& g) {
+                        return "[" + RingsText(g, true) + "]";
+                    }) + "]"};
+        }
+        case EShape::kRectangle: {
+            const auto& r = static_cast<const ERectangle&>(shape);
+            RingGroup ring{{{r.minX, r.minY},
+                            {r.maxX, r.minY},
+                            {r.maxX, r.maxY},
+                            {r.minX, r.maxY},
+                            {r.minX, r.minY}}};
+            return {"Polygon", "(" + RingsText(ring, false) + ")",
+                    "[" + RingsText(ring, true) + "]"};
+        }
+        default:
+            return {};
+    }
+}
+
+}  // namespace
+
+std::string ShapeToWkt(const EShape& shape) {
+    Geometry geometry = Describe(shape);
+    if (geometry.type.empty())
+        return {};
+    std::string type = geometry.type;
+    for (char& c : type)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return type + " " + geometry.wkt;
+}
+
+std::string ShapeToGeoJson(const EShape& shape) {
+    Geometry geometry = Describe(shape);
+    if (geometry.type.empty())
+        return "null";
+    return "{\"type\":\"" + geometry.type + "\",\"coordinates\":" + geometry.json + "}";
+}

@@ -1,0 +1,34 @@
+// dsinfo: the command-line front end to the data-source framework.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "platform/sys/ProgramDir.h"
+#include "tools/dsinfo/Commands.h"
+
+int main(int argc, char** argv) {
+    tractview::sys::initProgramDir(argc, argv);
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--program-dir") {
+            ++i;  // its folder was taken by initProgramDir
+            continue;
+        }
+        if (arg.starts_with("--program-dir="))
+            continue;
+        if (arg == "--help" || arg == "-h") {
+            std::cout << kDsInfoUsage;
+            return 0;
+        }
+        args.push_back(std::move(arg));
+    }
+    DsInfoOptions options;
+    std::string error;
+    if (!ParseDsInfoOptions(args, options, error)) {
+        std::cerr << "dsinfo: " << error << "\n" << kDsInfoUsage;
+        return 1;
+    }
+    PluginHost host;
+    return RunDsInfoCommand(options, host, std::cout, std::cerr);
+}
