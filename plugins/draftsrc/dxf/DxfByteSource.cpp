@@ -79,6 +79,34 @@ std::size_t DxfByteSource::Read(unsigned char* destination, std::size_t count) {
     return done;
 }
 
+std::size_t DxfByteSource::ReadLineInto(char* destination, std::size_t capacity, int& ending) {
+    std::size_t done = 0;
+    while (done < capacity) {
+        if (next_ == end_ && Refill() >= 0) {
+            --next_;  // Refill hands out the first byte; take it through the scan below
+        }
+        if (next_ == end_) {
+            ending = -1;
+            return done;
+        }
+        const std::size_t room = std::min(capacity - done, static_cast<std::size_t>(end_ - next_));
+        for (std::size_t i = 0; i < room; ++i) {
+            const unsigned char c = next_[i];
+            if (c == '\n' || c == '\r') {
+                std::memcpy(destination + done, next_, i);
+                next_ += i + 1;
+                ending = c;
+                return done + i;
+            }
+        }
+        std::memcpy(destination + done, next_, room);
+        next_ += room;
+        done += room;
+    }
+    ending = 0;
+    return done;
+}
+
 void DxfByteSource::Seek(uint64_t offset) {
     const uint64_t held = static_cast<uint64_t>(end_ - base_);
     if (offset >= baseOffset_ && offset - baseOffset_ <= held) {

@@ -21,6 +21,10 @@ class DxfByteSource {
 
     // The next byte, or -1 at the end.
     int Get() { return next_ < end_ ? *next_++ : Refill(); }
+    // Copies bytes up to a line feed or carriage return, the end, or capacity
+    // bytes, whichever comes first. The ending character is consumed and
+    // answered ('\n' or '\r'); -1 at the end, 0 when capacity ran out.
+    std::size_t ReadLineInto(char* destination, std::size_t capacity, int& ending);
     // Up to count bytes; answers how many came.
     std::size_t Read(unsigned char* destination, std::size_t count);
 

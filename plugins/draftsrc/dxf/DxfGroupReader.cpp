@@ -42,15 +42,15 @@ int32_t ParseDxfInteger(const char* text) {
     return static_cast<int32_t>(static_cast<uint32_t>(bits));
 }
 
-double ParseDxfReal(const char* text) {
-    while (IsBlank(*text)) {
+double ParseDxfReal(const char* text, std::size_t length) {
+    const char* end = text + length;
+    while (text < end && IsBlank(*text)) {
         ++text;
     }
-    if (*text == '+') {
+    if (text < end && *text == '+') {
         ++text;
     }
     double value = 0;
-    const char* end = text + std::strlen(text);
     const auto result = std::from_chars(text, end, value);
     return result.ec == std::errc() ? value : 0.0;
 }
@@ -75,28 +75,14 @@ void DxfGroupReader::Restore(const Mark& mark) {
 }
 
 void DxfGroupReader::ReadLine() {
-    length_ = 0;
-    for (;;) {
-        const int c = source_.Get();
-        if (c == '\n') {
-            break;
-        }
-        if (c < 0) {
-            // A last line of two characters or fewer is line-end debris.
-            if (length_ <= 2) {
-                length_ = 0;
-                atEnd_ = true;
-            }
-            break;
-        }
-        if (c == '\r') {
-            PassLineEnd();
-            break;
-        }
-        value_[length_++] = static_cast<char>(c);
-        if (length_ == kValueCapacity) {
-            break;  // the rest is read as the next line
-        }
+    int ending;
+    length_ = source_.ReadLineInto(value_, kValueCapacity, ending);
+    if (ending < 0 && length_ <= 2) {
+        // A last line of two characters or fewer is line-end debris.
+        length_ = 0;
+        atEnd_ = true;
+    } else if (ending == '\r') {
+        PassLineEnd();
     }
     value_[length_] = '\0';
 }
@@ -148,7 +134,7 @@ std::string_view DxfGroupReader::ReadString() {
 double DxfGroupReader::ReadReal() {
     if (encoding_ == DxfEncoding::kAscii) {
         ReadLine();
-        return ParseDxfReal(value_);
+        return ParseDxfReal(value_, strnlen(value_, length_));
     }
     double value;
     std::memcpy(&value, value_, sizeof value);

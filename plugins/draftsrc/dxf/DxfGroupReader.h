@@ -68,6 +68,6 @@ class DxfGroupReader {
 // The standard decimal conversions: leading blanks skipped, trailing text
 // ignored, 0 when nothing converts.
 int32_t ParseDxfInteger(const char* text);
-double ParseDxfReal(const char* text);
+double ParseDxfReal(const char* text, std::size_t length);
 
 }  // namespace draftsrc

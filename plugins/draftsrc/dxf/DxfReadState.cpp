@@ -12,8 +12,13 @@ constexpr std::size_t kMaxIndexedEntries = std::numeric_limits<int16_t>::max();
 }  // namespace
 
 int DxfReadState::LayerIndex(std::string_view name) {
+    if (lastLayerIndex_ >= 0 && name == lastLayerName_) {  // runs of entities share a layer
+        return lastLayerIndex_;
+    }
     const int index = layerIndex_.Find(name);
     if (index >= 0) {
+        lastLayerName_ = name;
+        lastLayerIndex_ = index;
         return index;
     }
     if (drawing.layers.size() >= kMaxIndexedEntries) {

@@ -41,6 +41,8 @@ class DxfReadState {
 
   private:
     DxfNameIndex layerIndex_;
+    std::string lastLayerName_;
+    int lastLayerIndex_ = -1;
     DxfNameIndex linetypeIndex_;
     DxfNameIndex styleIndex_;
     DxfNameIndex blockIndex_;
