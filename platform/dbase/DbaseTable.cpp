@@ -9,6 +9,7 @@
 
 #include "platform/dbase/DbaseDataset.h"
 #include "platform/dbase/DbaseError.h"
+#include "platform/dbase/FieldValue.h"
 #include "platform/dbase/GdalErrorCapture.h"
 
 namespace tractview::dbase {
@@ -72,13 +73,13 @@ std::uint32_t littleEndian(const unsigned char* bytes, int count) {
     return value;
 }
 
-std::string dateText(const OGRFeature& feature, int field) {
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0, zone = 0;
+std::string dateOf(const OGRFeature& feature, int field) {
+    CalendarDate date;
+    int hour = 0, minute = 0, zone = 0;
     float second = 0;
-    feature.GetFieldAsDateTime(field, &year, &month, &day, &hour, &minute, &second, &zone);
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day);
-    return text;
+    feature.GetFieldAsDateTime(field, &date.year, &date.month, &date.day, &hour, &minute, &second,
+                               &zone);
+    return dateText(date);
 }
 
 DbaseValue valueOf(const OGRFeature& feature, int field, DbaseFieldType type) {
@@ -91,7 +92,7 @@ DbaseValue valueOf(const OGRFeature& feature, int field, DbaseFieldType type) {
         case DbaseFieldType::Real:
             return feature.GetFieldAsDouble(field);
         case DbaseFieldType::Date:
-            return dateText(feature, field);
+            return dateOf(feature, field);
         case DbaseFieldType::Text:
             break;
     }

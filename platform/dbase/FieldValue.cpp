@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "platform/dbase/DbaseError.h"
+#include "platform/dbase/GdalErrorCapture.h"
 
 namespace tractview::dbase {
 
@@ -66,10 +67,9 @@ std::size_t encodedLength(const DbaseField& field, const std::string& text,
                                                          &CPLFree);
         return std::string(result ? result.get() : "");
     };
-    CPLPushErrorHandler(CPLQuietErrorHandler);
+    GdalErrorCapture quiet;
     const std::string encoded = recode(text, CPL_ENC_UTF8, encoding.c_str());
     const bool exact = recode(encoded, encoding.c_str(), CPL_ENC_UTF8) == text;
-    CPLPopErrorHandler();
     if (!exact) {
         throw refusal(field, "the text holds characters the table's code page (" + encoding +
                                  ") cannot store");
@@ -150,6 +150,12 @@ std::optional<CalendarDate> parseDate(std::string_view text) {
     return date;
 }
 
+std::string dateText(const CalendarDate& date) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", date.year, date.month, date.day);
+    return text;
+}
+
 DbaseValue valueForField(const DbaseField& field, const DbaseValue& value,
                          const std::string& encoding) {
     if (isNull(value)) {
@@ -179,9 +185,7 @@ DbaseValue valueForField(const DbaseField& field, const DbaseValue& value,
             if (!date) {
                 throw refusal(field, "\"" + toText(value) + "\" is not a date (YYYY-MM-DD)");
             }
-            char text[16];
-            std::snprintf(text, sizeof text, "%04d-%02d-%02d", date->year, date->month, date->day);
-            return std::string(text);
+            return dateText(*date);
         }
         case DbaseFieldType::Text:
             break;

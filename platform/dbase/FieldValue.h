@@ -20,6 +20,9 @@ struct CalendarDate {
 // YYYY-MM-DD, YYYY/MM/DD or YYYYMMDD naming a real calendar day.
 std::optional<CalendarDate> parseDate(std::string_view text);
 
+// The date as YYYY-MM-DD, the form this layer hands dates out in.
+std::string dateText(const CalendarDate& date);
+
 // The value as `field` stores it: a whole number for integer fields, a real
 // number for real fields, YYYY-MM-DD text for dates, text for text fields, and
 // null for null or blank input. Text is measured in `encoding` (the table's

@@ -32,8 +32,6 @@ class Value {
     // True/False, Yes/No, On/Off in any case.
     std::optional<bool> boolean() const;
 
-    bool operator==(const Value&) const = default;
-
   private:
     std::variant<std::monostate, std::int64_t, double, std::string> data_;
 };

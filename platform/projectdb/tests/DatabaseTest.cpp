@@ -191,8 +191,14 @@ TEST_F(DatabaseTest, ReadsYesNoNullAndNumbersByName) {
     EXPECT_TRUE(records.eof());
     EXPECT_THROW(records.moveNext(), DatabaseError);
     EXPECT_THROW(records.field("Id"), DatabaseError) << "no current record past the end";
+    EXPECT_EQ(records.position(), 6u);
+    records.moveTo(3);
+    EXPECT_EQ(records.field("Id").integer(), 4);
+    EXPECT_THROW(records.moveTo(7), DatabaseError);
     records.moveFirst();
     EXPECT_EQ(records.field(std::size_t{0}).integer(), 1);
+    EXPECT_TRUE(records.hasField("FLAG"));
+    EXPECT_FALSE(records.hasField("Missing"));
     EXPECT_THROW(records.field("Missing"), DatabaseError);
     EXPECT_THROW(records.field("Name").integer(), DatabaseError) << "text is not a number";
 }
