@@ -49,6 +49,7 @@ DefinitionList::DefinitionList(QWidget* parent)
     detailView_->setRootIsDecorated(false);
     detailView_->setSelectionBehavior(QAbstractItemView::SelectRows);
     detailView_->setIconSize(QSize(16, 16));
+    detailView_->header()->setSectionResizeMode(NameColumn, QHeaderView::ResizeToContents);
     iconView_->setModelColumn(NameColumn);
     iconView_->setMovement(QListView::Static);
     iconView_->setResizeMode(QListView::Adjust);
@@ -73,6 +74,9 @@ void DefinitionList::setViewStyle(ViewStyle style) {
     const bool large = style == ViewStyle::LargeIcons;
     iconView_->setViewMode(large ? QListView::IconMode : QListView::ListMode);
     iconView_->setIconSize(large ? QSize(32, 32) : QSize(16, 16));
+    // Large icons stand in cells wide enough for a wrapped name.
+    iconView_->setGridSize(large ? QSize(100, 72) : QSize());
+    iconView_->setWordWrap(large);
     iconView_->setFlow(style == ViewStyle::List ? QListView::TopToBottom : QListView::LeftToRight);
     // Setting the view mode resets these.
     iconView_->setMovement(QListView::Static);
