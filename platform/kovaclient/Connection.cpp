@@ -1,0 +1,330 @@
+// Connections, transactions, the release record and the instance configuration.
+#include "platform/kovaclient/Connection.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "platform/kovaclient/ErrorRecord.h"
+
+namespace kova {
+namespace {
+
+// libpq keyword lists built from host and instance (and, for a session, the rest).
+struct ConnectParams {
+    std::vector<std::string> keys, values;
+
+    void add(const char* key, std::string value) {
+        keys.emplace_back(key);
+        values.push_back(std::move(value));
+    }
+    std::vector<const char*> keyPointers() const { return pointers(keys); }
+    std::vector<const char*> valuePointers() const { return pointers(values); }
+
+  private:
+    static std::vector<const char*> pointers(const std::vector<std::string>& texts) {
+        std::vector<const char*> out;
+        for (const auto& t : texts) {
+            out.push_back(t.c_str());
+        }
+        out.push_back(nullptr);
+        return out;
+    }
+};
+
+bool allDigits(std::string_view text) {
+    return !text.empty() && text.size() <= 5 &&
+           std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
+}
+
+// Host: empty for libpq's default, a folder for a unix socket, else a host name.
+// Instance: digits name a port, any other text a service of pg_service.conf.
+ConnectParams serverParams(const char* host, const char* instance) {
+    ConnectParams p;
+    if (host != nullptr && *host != '\0') {
+        p.add("host", host);
+    }
+    if (instance != nullptr && *instance != '\0') {
+        if (allDigits(instance)) {
+            p.add("port", instance);
+        } else {
+            p.add("service", instance);
+        }
+    }
+    p.add("connect_timeout", "15");
+    return p;
+}
+
+PGPing ping(const ConnectParams& params) {
+    return PQpingParams(params.keyPointers().data(), params.valuePointers().data(), 0);
+}
+
+int32_t runStatement(KV_Connection& c, KV_ERROR& error, const std::string& sql,
+                     const std::vector<Param>& params, bool binaryResult, Result& result) {
+    if (c.pg == nullptr || PQstatus(c.pg) != CONNECTION_OK) {
+        return setError(error, KV_CONNECTION_LOST);
+    }
+    std::vector<const char*> values;
+    std::vector<int> lengths, formats;
+    for (const auto& p : params) {
+        values.push_back(p.isNull ? nullptr : p.value.data());
+        lengths.push_back(static_cast<int>(p.value.size()));
+        formats.push_back(p.binary ? 1 : 0);
+    }
+    result.reset(PQexecParams(c.pg, sql.c_str(), static_cast<int>(params.size()), nullptr,
+                              values.data(), lengths.data(), formats.data(), binaryResult ? 1 : 0));
+    const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
+    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
+        return KV_SUCCESS;
+    }
+    if (PQstatus(c.pg) == CONNECTION_BAD) {
+        if (result && PQresultErrorField(result.get(), PG_DIAG_SQLSTATE) != nullptr) {
+            return setError(error, KV_CONNECTION_LOST, result.get());
+        }
+        return setErrorText(error, KV_CONNECTION_LOST, PQerrorMessage(c.pg));
+    }
+    if (!result) {
+        return setErrorText(error, KV_FAILURE, PQerrorMessage(c.pg));
+    }
+    const char* state = PQresultErrorField(result.get(), PG_DIAG_SQLSTATE);
+    return setError(error, codeForSqlState(state ? state : ""), result.get());
+}
+
+int32_t runPlain(KV_Connection& c, KV_ERROR& error, const char* sql) {
+    Result ignored;
+    return runStatement(c, error, sql, {}, false, ignored);
+}
+
+// Our implicit transaction went wrong (a fetch failed): its cursors are gone anyway.
+void dropSpoiledImplicitTransaction(KV_Connection& c) {
+    if (c.implicitTransaction && PQtransactionStatus(c.pg) == PQTRANS_INERROR) {
+        KV_ERROR ignored{};
+        runPlain(c, ignored, "ROLLBACK");
+        c.implicitTransaction = false;
+    }
+}
+
+}  // namespace
+
+int32_t executeBare(KV_Connection& c, KV_ERROR& error, const std::string& sql,
+                    const std::vector<Param>& params, bool binaryResult, Result& result) {
+    return runStatement(c, error, sql, params, binaryResult, result);
+}
+
+int32_t execute(KV_Connection& c, KV_ERROR& error, const std::string& sql,
+                const std::vector<Param>& params, bool binaryResult, Result& result) {
+    if (c.pg != nullptr) {
+        dropSpoiledImplicitTransaction(c);
+    }
+    if (c.pg == nullptr || PQtransactionStatus(c.pg) != PQTRANS_INTRANS) {
+        return runStatement(c, error, sql, params, binaryResult, result);
+    }
+    int32_t rc = runPlain(c, error, "SAVEPOINT kv_statement");
+    if (rc != KV_SUCCESS) {
+        return rc;
+    }
+    rc = runStatement(c, error, sql, params, binaryResult, result);
+    KV_ERROR ignored{};
+    if (rc != KV_SUCCESS && PQstatus(c.pg) == CONNECTION_OK) {
+        runPlain(c, ignored, "ROLLBACK TO SAVEPOINT kv_statement");
+    }
+    if (PQstatus(c.pg) == CONNECTION_OK) {
+        runPlain(c, ignored, "RELEASE SAVEPOINT kv_statement");
+    }
+    return rc;
+}
+
+int32_t beginCursorTransaction(KV_Connection& c, KV_ERROR& error) {
+    dropSpoiledImplicitTransaction(c);
+    if (PQstatus(c.pg) == CONNECTION_OK && PQtransactionStatus(c.pg) == PQTRANS_IDLE) {
+        const int32_t rc = runPlain(c, error, "BEGIN");
+        if (rc != KV_SUCCESS) {
+            return rc;
+        }
+        c.implicitTransaction = true;
+    }
+    ++c.openCursors;
+    return KV_SUCCESS;
+}
+
+void endCursor(KV_Connection& c, KV_ERROR& error) {
+    c.openCursors = std::max(0, c.openCursors - 1);
+    if (c.openCursors == 0 && c.implicitTransaction) {
+        const bool spoiled = PQtransactionStatus(c.pg) == PQTRANS_INERROR;
+        runPlain(c, error, spoiled ? "ROLLBACK" : "COMMIT");
+        c.implicitTransaction = false;
+    }
+}
+
+int32_t commitImplicitTransaction(KV_Connection& c, KV_ERROR& error) {
+    if (!c.implicitTransaction || c.userTransaction) {
+        return KV_SUCCESS;
+    }
+    c.implicitTransaction = false;
+    return runPlain(c, error, "COMMIT");
+}
+
+}  // namespace kova
+
+using namespace kova;
+
+extern "C" {
+
+int32_t KV_connection_create(const char* host, const char* instance, const char* database,
+                             const char* user, const char* password, KV_ERROR* error,
+                             KV_CONNECTION* connection) {
+    KV_ERROR scratch{};
+    KV_ERROR& record = error != nullptr ? *error : scratch;
+    clearError(record);
+    if (connection == nullptr || user == nullptr) {
+        return setError(record, KV_INVALID_POINTER);
+    }
+    *connection = nullptr;
+    ConnectParams params = serverParams(host, instance);
+    const ConnectParams server = params;
+    if (database != nullptr && *database != '\0') {
+        params.add("dbname", database);
+    }
+    params.add("user", user);
+    if (password != nullptr && *password != '\0') {
+        params.add("password", password);
+    }
+    params.add("application_name", "kovaclient");
+    params.add("client_encoding", "UTF8");
+
+    PGconn* pg = PQconnectdbParams(params.keyPointers().data(), params.valuePointers().data(), 0);
+    if (pg == nullptr) {
+        return setError(record, KV_NO_MEMORY);
+    }
+    if (PQstatus(pg) != CONNECTION_OK) {
+        const std::string message = PQerrorMessage(pg);
+        PQfinish(pg);
+        int32_t code = KV_LOGIN_REFUSED;
+        switch (ping(server)) {
+            case PQPING_NO_RESPONSE:
+            case PQPING_REJECT:
+                code = KV_SERVER_UNREACHABLE;
+                break;
+            case PQPING_NO_ATTEMPT:
+                code = KV_INVALID_ARGUMENT;
+                break;
+            case PQPING_OK:
+                // The server answers, so it refused the session itself: an unknown
+                // database or a refused login (libpq gives no SQLSTATE for these).
+                if (database != nullptr && message.find(std::string("database \"") + database +
+                                                        "\" does not exist") != std::string::npos) {
+                    code = KV_DATABASE_UNKNOWN;
+                }
+                break;
+        }
+        return setErrorText(record, code, message);
+    }
+    // A library keeps the server's notices off the program's standard error.
+    PQsetNoticeProcessor(
+        pg, [](void*, const char*) {}, nullptr);
+    auto* c = new KV_Connection;
+    c->pg = pg;
+    *connection = c;
+    return KV_SUCCESS;
+}
+
+void KV_connection_free(KV_CONNECTION connection) {
+    if (connection == nullptr) {
+        return;
+    }
+    // Closing the session rolls back whatever transaction is still open.
+    PQfinish(connection->pg);
+    delete connection;
+}
+
+int32_t KV_connection_get_ext_error(KV_CONNECTION connection, KV_ERROR* error) {
+    if (connection == nullptr || error == nullptr) {
+        return KV_INVALID_POINTER;
+    }
+    *error = connection->error;
+    return KV_SUCCESS;
+}
+
+int32_t KV_connection_get_release(KV_CONNECTION connection, KV_RELEASE* release) {
+    if (connection == nullptr || release == nullptr) {
+        return KV_INVALID_POINTER;
+    }
+    *release = KV_RELEASE{};
+#if KOVACLIENT_RELEASE >= 80
+    release->major = 8;
+#else
+    release->major = 3;
+    release->bug = 2;
+#endif
+    release->server_version = PQserverVersion(connection->pg);
+    char text[KV_RELEASE_DESCRIPTION_LEN];
+    std::snprintf(text, sizeof text, "kovaclient %d.%d.%d on PostgreSQL %d.%d", release->major,
+                  release->minor, release->bug, release->server_version / 10000,
+                  release->server_version % 10000);
+    copyText(release->description, sizeof release->description, text);
+    return KV_SUCCESS;
+}
+
+int32_t KV_connection_start_transaction(KV_CONNECTION connection) {
+    if (connection == nullptr) {
+        return KV_INVALID_POINTER;
+    }
+    KV_ERROR& error = connection->error;
+    if (connection->userTransaction) {
+        return setError(error, KV_TRANSACTION_STATE);
+    }
+    // Open cursors live on (they are declared WITH HOLD) across the commit of ours.
+    int32_t rc = commitImplicitTransaction(*connection, error);
+    if (rc == KV_SUCCESS) {
+        rc = runPlain(*connection, error, "BEGIN");
+    }
+    connection->userTransaction = rc == KV_SUCCESS;
+    return rc;
+}
+
+int32_t KV_connection_commit_transaction(KV_CONNECTION connection) {
+    if (connection == nullptr) {
+        return KV_INVALID_POINTER;
+    }
+    if (!connection->userTransaction) {
+        return setError(connection->error, KV_TRANSACTION_STATE);
+    }
+    connection->userTransaction = false;
+    return runPlain(*connection, connection->error, "COMMIT");
+}
+
+int32_t KV_connection_rollback_transaction(KV_CONNECTION connection) {
+    if (connection == nullptr) {
+        return KV_INVALID_POINTER;
+    }
+    if (!connection->userTransaction) {
+        return setError(connection->error, KV_TRANSACTION_STATE);
+    }
+    connection->userTransaction = false;
+    return runPlain(*connection, connection->error, "ROLLBACK");
+}
+
+int32_t KV_instance_configuration(const char* host, const char* instance,
+                                  KV_INSTANCE_CONFIG* config) {
+    if (config == nullptr) {
+        return KV_INVALID_POINTER;
+    }
+    *config = KV_INSTANCE_CONFIG{};
+    switch (ping(serverParams(host, instance))) {
+        case PQPING_OK:
+            config->accepting = 1;
+            break;
+        case PQPING_REJECT:
+            break;
+        case PQPING_NO_RESPONSE:
+            return KV_SERVER_UNREACHABLE;
+        case PQPING_NO_ATTEMPT:
+            return KV_INVALID_ARGUMENT;
+    }
+    config->database_kind = KV_DBMS_POSTGRESQL;
+    return KV_SUCCESS;
+}
+
+}  // extern "C"
