@@ -155,13 +155,15 @@ void DefinitionList::setClickedRow(int row) {
 
 bool DefinitionList::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
-    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease &&
-        type != QEvent::MouseButtonDblClick) {
+    const bool mouse = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
+                       type == QEvent::MouseButtonDblClick;
+    QAbstractItemView* view = activeView();
+    if (!mouse || watched != view->viewport()) {
         return QWidget::eventFilter(watched, event);
     }
-    const auto* mouse = static_cast<QMouseEvent*>(event);
-    const QModelIndex index = activeView()->indexAt(mouse->position().toPoint());
-    if (!index.isValid() || watched != activeView()->viewport()) {
+    const auto* mouseEvent = static_cast<QMouseEvent*>(event);
+    const QModelIndex index = view->indexAt(mouseEvent->position().toPoint());
+    if (!index.isValid()) {
         return QWidget::eventFilter(watched, event);
     }
     const int row = index.row();
@@ -170,9 +172,10 @@ bool DefinitionList::eventFilter(QObject* watched, QEvent* event) {
         emit rowClicked(row);
     } else if (type == QEvent::MouseButtonDblClick) {
         emit rowDoubleClicked(row);
-    } else if (mouse->button() == Qt::RightButton) {
-        emit rightButtonReleased(row, mouse->globalPosition().toPoint());
+    } else if (mouseEvent->button() == Qt::RightButton) {
+        emit rightButtonReleased(row, mouseEvent->globalPosition().toPoint());
     }
+    // The view still handles the event: selection and focus follow the mouse.
     return QWidget::eventFilter(watched, event);
 }
 

@@ -38,10 +38,7 @@ frmAddDBDef::frmAddDBDef(QWidget* parent)
     layout->addWidget(fields_);
     layout->addLayout(buttons);
 
-    // Enter must not close the window past the name and path check.
-    cmdOk_->setAutoDefault(false);
-    cmdCancel_->setAutoDefault(false);
-    cmdBrowse_->setAutoDefault(false);
+    cmdOk_->setDefault(true);
     connect(cmdBrowse_, &QPushButton::clicked, this, [this] { browse(); });
     connect(cmdOk_, &QPushButton::clicked, this, [this] { ok(); });
     connect(cmdCancel_, &QPushButton::clicked, this, [this] { cancel(); });

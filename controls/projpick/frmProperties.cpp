@@ -20,6 +20,7 @@ frmProperties::frmProperties(QWidget* parent)
     layout->addWidget(fields_);
     layout->addLayout(buttons);
 
+    cmdOk_->setDefault(true);
     connect(cmdOk_, &QPushButton::clicked, this, [this] {
         dirty_ = true;
         accept();
