@@ -22,9 +22,8 @@ namespace tractview::projpick {
 
 namespace {
 
-// The most definitions a project file can count: the range of the 16-bit
-// integer the count has always been read into. Bounds the work a damaged
-// NumDefs can cause.
+// The most definitions a project file can count (a 16-bit count). Bounds the
+// work a damaged NumDefs can cause.
 constexpr int kMaxDefinitions = 32767;
 
 // The integer a count reads as: leading blanks, an optional sign and the
