@@ -169,7 +169,8 @@ int32_t KV_table_calculate_stats(KV_CONNECTION connection, const char* column, i
         params.clear();
         const std::string distinctFrom = fromAndWhere(c, q, params);
         rc = execute(c, c.error,
-                     "SELECT count(*) FROM (SELECT DISTINCT " + x + distinctFrom + " LIMIT " +
+                     "SELECT count(*) FROM (SELECT v FROM (SELECT DISTINCT " + x + " AS v" +
+                         distinctFrom + ") a WHERE v IS NOT NULL LIMIT " +
                          std::to_string(static_cast<int64_t>(maxDistinct) + 1) + ") d",
                      params, false, r);
         if (rc != KV_SUCCESS) {
