@@ -1,0 +1,10 @@
+#include "viewer/core/ProgramState.h"
+
+namespace tractview::core {
+
+ProgramState& programState() {
+    static ProgramState state;
+    return state;
+}
+
+}  // namespace tractview::core

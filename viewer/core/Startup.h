@@ -1,0 +1,42 @@
+// The start-up steps of the main window that need no window: reading the
+// project file, finding the data, and opening the project database.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace tractview::projectdb {
+class Database;
+}
+
+namespace tractview::core {
+
+struct StartupHooks {
+    // Lets the user pick a project database from the project file's list (chooser
+    // mode); answers the chosen path as stored, empty when none was chosen.
+    std::function<std::string(const std::string& projectFile)> chooseDatabase;
+    // Closes the splash window when one is open.
+    std::function<void()> closeSplash;
+};
+
+// The folder of the first mounted data disc (as FindDataDisc names a drive's root).
+std::string FindDataDisc();
+
+// Asks for the disc until its root answers; throws EndProgram when the user cancels.
+void WaitForDataDisc(const std::string& root, const StartupHooks& hooks);
+
+// Reads the project file into programState() and settles ProjectDbName and
+// DataPath, showing the start-up messages. Throws EndProgram when the program
+// must end (after its message, if one is due).
+void readProjectFile(const StartupHooks& hooks);
+
+// Opens program folder + "\" + ProjectDbName; "Unable to locate ..." and EndProgram
+// when there is no such file, the engine's message and EndProgram when it cannot be opened.
+std::unique_ptr<projectdb::Database> openProjectDatabase();
+
+// Installs the project chooser used in chooser mode (the program sets it at start).
+void setDatabaseChooser(std::function<std::string(const std::string&)> chooser);
+const std::function<std::string(const std::string&)>& databaseChooser();
+
+}  // namespace tractview::core

@@ -1,0 +1,48 @@
+#include "viewer/core/Theme.h"
+
+#include "platform/projectdb/SqlText.h"
+#include "viewer/core/AppError.h"
+
+namespace tractview::core {
+
+void ThemeCollection::add(ThemePtr theme) {
+    if (find(theme->Name)) {
+        throw AppError(err::DuplicateKey,
+                       "This key is already associated with an element of this collection");
+    }
+    themes_.push_back(std::move(theme));
+}
+
+ThemePtr ThemeCollection::find(const std::string& name) const {
+    for (const auto& theme : themes_) {
+        if (projectdb::sameName(theme->Name, name)) {
+            return theme;
+        }
+    }
+    return nullptr;
+}
+
+ThemePtr ThemeCollection::item(const std::string& name) const {
+    if (auto theme = find(name)) {
+        return theme;
+    }
+    throw AppError(err::InvalidCall, "Invalid procedure call or argument");
+}
+
+void ThemeCollection::clear() {
+    for (const auto& theme : themes_) {
+        if (theme->Table) {
+            theme->Table->close();
+        }
+    }
+    themes_.clear();
+}
+
+std::string StripMark(std::string name) {
+    if (!name.empty() && name.back() == '*') {
+        name.pop_back();
+    }
+    return name;
+}
+
+}  // namespace tractview::core

@@ -1,0 +1,150 @@
+// The main window: toolbar, map/view tree, main and inset maps, status bar.
+// It owns the layer records, the map and view records and the project database.
+#pragma once
+
+#include <QMainWindow>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/ui/UiService.h"
+#include "viewer/core/MapRecords.h"
+#include "viewer/core/MapTree.h"
+#include "viewer/core/Theme.h"
+#include "viewer/mapcomponent/Geometry.h"
+#include "viewer/mapcomponent/Symbol.h"
+
+class QAction;
+class QActionGroup;
+class QLabel;
+class QProgressBar;
+class QTabWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace mapcomponent {
+class Map;
+}
+namespace tractview::projectdb {
+class Database;
+}
+
+namespace tractview::core {
+
+class frmMain : public QMainWindow {
+    Q_OBJECT
+
+  public:
+    explicit frmMain(QWidget* parent = nullptr);
+    ~frmMain() override;
+
+    struct LoadOptions {
+        bool showWindow = true;      // centre and show the window first
+        bool openUserManual = true;  // the manual opens once the first map is shown
+    };
+    // The load sequence: project file, project database, tree, the region's map and
+    // its default view. Throws EndProgram when the program must end; the message has
+    // been shown by then.
+    void load(const LoadOptions& options);
+
+    // Map/view tree (builds it, then opens the region's map and default view).
+    void FillMapTree();
+    bool OpenMap(const std::shared_ptr<cMapInfo>& map);
+    void ShowView(const std::shared_ptr<cViewInfo>& view);
+    ui::Answer ConfirmLoadMap(const std::string& mapName);
+    void ShowStatus(const std::string& text);
+    void treeNodeClick(const std::string& key);
+    void treeNodeDoubleClick(const std::string& key);
+
+    // Toolbar.
+    void toolbarClick(const std::string& key);
+    void RefreshButtons();
+    void SetProperCursor();
+    void ActivateLayer(const std::string& name);
+    void ToggleLayerVisibility(const std::string& name);
+    void TableClosed(const std::string& layerName);
+    QAction* button(const std::string& key) const;
+    void setCurrentTab(int page);
+
+    void ShowUserManual();
+
+    // The records the other windows work on.
+    ThemeCollection Themes;
+    std::string ActiveLayerName;
+    std::shared_ptr<cMapInfo> CurrentMap;
+    std::shared_ptr<cViewInfo> CurrentView;
+    int CurrentTool = 0;
+    mapcomponent::Rectangle PreviousExtent;
+    std::optional<mapcomponent::Shape> TractHighlight;
+    mapcomponent::Symbol polygonHighlight;
+    mapcomponent::Symbol pointHighlight;
+    mapcomponent::Symbol lineHighlight;
+
+    projectdb::Database* ProjectDb() const { return projectDb_.get(); }
+    const MapTree* mapTree() const { return tree_.get(); }
+    mapcomponent::Map* MapArea() const { return mapArea_; }
+    mapcomponent::Map* MapInset() const { return mapInset_; }
+    QTreeWidget* tvwData() const { return tvwData_; }
+    QWidget* legendHost() const { return legendHost_; }
+    QLabel* picScaleBar() const { return picScaleBar_; }
+    QString panelText(const QString& key) const;
+
+  signals:
+    // Buttons whose windows are not part of this window (find, query, table, print ...).
+    void actionRequested(const QString& key);
+    // A left click on the main map with a tool whose action lies outside this window.
+    void toolMouseDown(int tool, int shift, double x, double y);
+    // The main map moved under the mouse with map tips on.
+    void mapTipMouseMove(double x, double y);
+    void activeLayerChanged(const QString& name);
+    // The main map's layer list or their visibility changed (the legend reloads).
+    void layersChanged();
+    // The main map's tracking layer has been drawn (scale bars draw then).
+    void mainTrackingDrawn();
+    void helpRequested(const QString& item);
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    void buildLayout();
+    void buildToolbar();
+    void buildMenus();
+    void buildStatusBar();
+    void connectMaps();
+    void setPanel(const QString& key, const QString& text);
+    void setToolFromButton(const std::string& key);
+
+    void beforeMainLayerDraw(int index);
+    void afterMainLayerDraw(int index, bool canceled);
+    void afterMainTrackingDraw();
+    void mainMouseDown(int button, int shift, double x, double y);
+    void insetMouseDown(int button, int shift, double x, double y);
+    void insetMouseMove(int button, int shift, double x, double y);
+    void insetMouseUp(int button, int shift, double x, double y);
+    void afterInsetTrackingDraw();
+    void redrawInset();
+
+    std::unique_ptr<projectdb::Database> projectDb_;
+    std::unique_ptr<MapTree> tree_;
+    mapcomponent::Map* mapArea_ = nullptr;
+    mapcomponent::Map* mapInset_ = nullptr;
+    QTabWidget* vsTab1_ = nullptr;
+    QWidget* legendHost_ = nullptr;
+    QTreeWidget* tvwData_ = nullptr;
+    QLabel* picScaleBar_ = nullptr;
+    QProgressBar* loadProgress_ = nullptr;
+    QActionGroup* toolGroup_ = nullptr;
+    QAction* showScalebar_ = nullptr;
+    std::map<std::string, QAction*> buttons_;
+    std::map<QString, QLabel*> panels_;
+    std::map<std::string, QTreeWidgetItem*> treeItems_;
+    float drawStart_ = 0;
+    // Inset drag of the main map's extent.
+    std::optional<mapcomponent::Rectangle> dragRect_;
+    mapcomponent::Point dragFrom_;
+};
+
+}  // namespace tractview::core
