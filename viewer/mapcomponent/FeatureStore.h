@@ -43,6 +43,7 @@ class FeatureStore {
     const QString& path() const { return path_; }
     int shapeType() const { return shapeType_; }
     std::uint32_t featureCount() const { return std::uint32_t(partEnds_.size()); }
+    std::size_t vertexCount() const { return xy_.size() / 2; }
     // Inverted (empty) when no feature has a geometry.
     Rectangle extent() const { return extent_; }
     const PackedRTree& index() const { return index_; }

@@ -215,15 +215,39 @@ char test(int method, const GEOSPreparedGeometry* prepared, const GEOSGeometry* 
     }
 }
 
-// Repairs an invalid search shape so that predicates do not fail on it.
-Geom validated(Geom g) {
-    if (g && GEOSisValid_r(geos(), g.get()) == 0) {
-        if (Geom fixed{GEOSMakeValid_r(geos(), g.get())}) {
-            return fixed;
+// The search shape as GEOS sees it. It is repaired only when a predicate fails on it:
+// repairing a large invalid polygon costs far more than most searches.
+class SearchGeometry {
+  public:
+    explicit SearchGeometry(const Shape& shape) : geom_(toGeos(shape)) { prepare(); }
+    bool usable() const { return prepared_ != nullptr; }
+    const GEOSGeometry* geom() const { return geom_.get(); }
+    const GEOSPreparedGeometry* prepared() const { return prepared_.get(); }
+    // True when the shape was repaired now (once at most).
+    bool repair() {
+        if (repaired_ || !geom_) {
+            return false;
         }
+        repaired_ = true;
+        Geom fixed{GEOSMakeValid_r(geos(), geom_.get())};
+        if (!fixed) {
+            return false;
+        }
+        geom_ = std::move(fixed);
+        prepare();
+        return usable();
     }
-    return g;
-}
+    bool isArea() const {
+        const int type = geom_ ? GEOSGeomTypeId_r(geos(), geom_.get()) : -1;
+        return type == GEOS_POLYGON || type == GEOS_MULTIPOLYGON;
+    }
+
+  private:
+    void prepare() { prepared_.reset(geom_ ? GEOSPrepare_r(geos(), geom_.get()) : nullptr); }
+    Geom geom_;
+    Prepared prepared_;
+    bool repaired_ = false;
+};
 
 Box boxOf(const Shape& shape, double margin) {
     const Rectangle r = shape.Extent();
@@ -231,17 +255,19 @@ Box boxOf(const Shape& shape, double margin) {
 }
 
 // Runs predicate(feature geometry) over the R-tree candidates of box, retrying once with
-// a repaired feature geometry when GEOS fails on an invalid one.
+// a repaired feature geometry when GEOS fails on an invalid one. `inside`, when given,
+// answers whether everything in a box surely matches, which spares the exact test of
+// every point deep inside a search polygon.
 template <class Predicate>
 std::vector<std::uint32_t> scan(const FeatureStore& store, const Box& box,
-                                const std::vector<bool>* filter, bool exact,
-                                Predicate&& predicate) {
+                                const std::vector<bool>* filter, bool exact, Predicate&& predicate,
+                                const SearchGeometry* inside = nullptr) {
     std::vector<std::uint32_t> found;
-    store.index().search(box, [&](std::uint32_t f) {
+    auto visit = [&](std::uint32_t f, bool sure) {
         if (filter != nullptr && (f >= filter->size() || !(*filter)[f])) {
             return true;
         }
-        if (!exact) {
+        if (!exact || sure) {
             found.push_back(f);
             return true;
         }
@@ -259,9 +285,37 @@ std::vector<std::uint32_t> scan(const FeatureStore& store, const Box& box,
             found.push_back(f);
         }
         return true;
-    });
+    };
+    if (inside != nullptr) {
+        store.index().searchClassified(
+            box,
+            [&](const Box& b) {
+                Geom rect(GEOSGeom_createRectangle_r(geos(), b.minX, b.minY, b.maxX, b.maxY));
+                return rect && GEOSPreparedContains_r(geos(), inside->prepared(), rect.get()) == 1
+                           ? 2
+                           : 1;
+            },
+            visit);
+    } else {
+        store.index().search(box, [&](std::uint32_t f) { return visit(f, false); });
+    }
     std::sort(found.begin(), found.end());
     return found;
+}
+
+// Methods under which a point feature inside the search area surely matches.
+bool pointsInsideMatch(int method) {
+    switch (method) {
+        case CommonPoint:
+        case CommonPointOrLineCross:
+        case EdgeTouchOrAreaIntersect:
+        case AreaIntersect:
+        case ContainedBy:
+        case CentroidInPolygon:
+            return true;
+        default:
+            return false;
+    }
 }
 
 bool usable(const Shape& shape) {
@@ -282,17 +336,20 @@ std::vector<std::uint32_t> searchByShape(const FeatureStore& store, const Shape&
     if (method == ExtentOverlap) {
         return scan(store, boxOf(shape, 0), filter, false, [](const GEOSGeometry*) { return 1; });
     }
-    Geom search = validated(toGeos(shape));
-    if (!search) {
+    SearchGeometry search(shape);
+    if (!search.usable()) {
         return {};
     }
-    Prepared prepared(GEOSPrepare_r(geos(), search.get()));
-    if (!prepared) {
-        return {};
-    }
-    return scan(store, boxOf(shape, 0), filter, true, [&](const GEOSGeometry* feature) {
-        return test(method, prepared.get(), search.get(), feature);
-    });
+    auto predicate = [&](const GEOSGeometry* feature) {
+        char hit = test(method, search.prepared(), search.geom(), feature);
+        if (hit == 2 && search.repair()) {
+            hit = test(method, search.prepared(), search.geom(), feature);
+        }
+        return hit;
+    };
+    const bool wholeNodes =
+        store.shapeType() == PointShape && search.isArea() && pointsInsideMatch(method);
+    return scan(store, boxOf(shape, 0), filter, true, predicate, wholeNodes ? &search : nullptr);
 }
 
 std::vector<std::uint32_t> searchByDistance(const FeatureStore& store, const Shape& shape,
@@ -300,16 +357,16 @@ std::vector<std::uint32_t> searchByDistance(const FeatureStore& store, const Sha
     if (!usable(shape) || !(distance >= 0) || !std::isfinite(distance)) {
         return {};
     }
-    Geom search = validated(toGeos(shape));
-    if (!search) {
-        return {};
-    }
-    Prepared prepared(GEOSPrepare_r(geos(), search.get()));
-    if (!prepared) {
+    SearchGeometry search(shape);
+    if (!search.usable()) {
         return {};
     }
     return scan(store, boxOf(shape, distance), filter, true, [&](const GEOSGeometry* feature) {
-        return GEOSPreparedDistanceWithin_r(geos(), prepared.get(), feature, distance);
+        char hit = GEOSPreparedDistanceWithin_r(geos(), search.prepared(), feature, distance);
+        if (hit == 2 && search.repair()) {
+            hit = GEOSPreparedDistanceWithin_r(geos(), search.prepared(), feature, distance);
+        }
+        return hit;
     });
 }
 

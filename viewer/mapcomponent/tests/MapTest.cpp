@@ -243,6 +243,14 @@ TEST_F(MapTest, SelectionDrawnWhileALayerDraws) {
     EXPECT_EQ(yellow, 10);  // half-tone yellow over the red fill
 }
 
+TEST_F(MapTest, FlashingLeavesThePictureAsItWas) {
+    addLayer("left", rgbColor(255, 0, 0));
+    map_.Refresh();
+    const QImage before = map_.picture();
+    map_.flashShape(Shape::fromRectangle(Rectangle(12, 8, 18, 2)), 2);
+    EXPECT_EQ(map_.picture(), before);
+}
+
 // Mouse events posted before an interaction starts are what the user does during it.
 class InteractionTest : public MapTest {
   protected:

@@ -1,0 +1,287 @@
+// Speed of the map component on real data: the first full draw of a 1.3-million-vertex
+// polygon shapefile into a 1280 x 800 picture (file read included) against mapnik's
+// render of the same file, a redraw zoomed in to a tenth of the extent, and spatial
+// searches against OGR's spatial filter followed by a GEOS test of each candidate.
+
+#include <benchmark/benchmark.h>
+#include <gdal.h>
+#include <geos_c.h>
+#include <ogr_api.h>
+
+#include <QApplication>
+#include <QProcess>
+#include <QRegularExpression>
+#include <cmath>
+#include <numbers>
+
+#include "BenchData.h"
+#include "viewer/mapcomponent/FeatureLayer.h"
+#include "viewer/mapcomponent/Map.h"
+
+namespace mapcomponent::bench {
+namespace {
+
+std::shared_ptr<FeatureLayer> openLayer(const QString& shp) {
+    DataConnection connection;
+    connection.setDatabase(folderOf(shp));
+    if (!connection.connect()) {
+        return nullptr;
+    }
+    GeoDatasetPtr dataset = connection.findGeoDataset(dataSetOf(shp));
+    if (!dataset) {
+        return nullptr;
+    }
+    auto layer = std::make_shared<FeatureLayer>();
+    layer->setGeoDataset(dataset);
+    layer->symbol().color = rgbColor(128, 128, 128);  // grey fill, black outline, as mapnik's
+    layer->store();                                   // read the file now
+    return layer;
+}
+
+Shape circle(double x, double y, double radius, int sides) {
+    std::vector<Point> ring;
+    for (int i = 0; i <= sides; ++i) {
+        const double a = -2 * std::numbers::pi * (i % sides) / sides;  // clockwise shell
+        ring.push_back({x + radius * std::cos(a), y + radius * std::sin(a)});
+    }
+    return Shape::polygon(std::move(ring));
+}
+
+// --- drawing -------------------------------------------------------------------------
+
+void BM_FirstDrawBigPolygons(benchmark::State& state) {
+    BenchData* data = benchData();
+    if (data == nullptr) {
+        state.SkipWithError("the shared GIS data are absent");
+        return;
+    }
+    std::size_t bytes = 0, vertices = 0;
+    for (auto _ : state) {
+        Map map;
+        map.resize(1280, 800);
+        auto layer = openLayer(data->bigPolygons);  // the file is read in every iteration
+        map.Layers().add(layer);
+        map.Refresh();
+        benchmark::DoNotOptimize(map.picture().constBits());
+        bytes = layer->store()->memoryBytes();
+        vertices = layer->store()->vertexCount();
+    }
+    state.counters["vertices"] = double(vertices);
+    state.counters["MB_per_million_vertices"] = double(bytes) / 1e6 / (double(vertices) / 1e6);
+}
+BENCHMARK(BM_FirstDrawBigPolygons)->Unit(benchmark::kMillisecond)->MinTime(3);
+
+void drawAt(benchmark::State& state, double zoom) {
+    BenchData* data = benchData();
+    if (data == nullptr) {
+        state.SkipWithError("the shared GIS data are absent");
+        return;
+    }
+    Map map;
+    map.resize(1280, 800);
+    map.Layers().add(openLayer(data->bigPolygons));
+    Rectangle extent = map.fullExtent();
+    extent.scaleAboutCenter(zoom);
+    map.setExtent(extent);
+    for (auto _ : state) {
+        map.Refresh();
+        benchmark::DoNotOptimize(map.picture().constBits());
+    }
+}
+
+void BM_RedrawFullExtent(benchmark::State& state) {
+    drawAt(state, 1.0);
+}
+BENCHMARK(BM_RedrawFullExtent)->Unit(benchmark::kMillisecond);
+
+void BM_RedrawTenthOfExtent(benchmark::State& state) {
+    drawAt(state, 0.1);
+}
+BENCHMARK(BM_RedrawTenthOfExtent)->Unit(benchmark::kMillisecond);
+
+// mapnik reads the file and renders it; its script times the first render.
+void BM_MapnikFirstRender(benchmark::State& state) {
+    BenchData* data = benchData();
+    if (data == nullptr) {
+        state.SkipWithError("the shared GIS data are absent");
+        return;
+    }
+    for (auto _ : state) {
+        QProcess python;
+        python.start("/usr/bin/python3", {TRACTVIEW_MAPNIK_SCRIPT, data->bigPolygons});
+        python.waitForFinished(-1);
+        const QString out = QString::fromUtf8(python.readAllStandardOutput());
+        const QRegularExpressionMatch m = QRegularExpression("first ([0-9.]+) s").match(out);
+        if (!m.hasMatch()) {
+            state.SkipWithError("python3-mapnik is not installed (apt-get install python3-mapnik)");
+            return;
+        }
+        state.SetIterationTime(m.captured(1).toDouble());
+    }
+}
+BENCHMARK(BM_MapnikFirstRender)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// --- searches ------------------------------------------------------------------------
+
+// OGR's spatial filter on the shapefile, then an exact GEOS test of every candidate.
+class OgrGeosSearch {
+  public:
+    explicit OgrGeosSearch(const QString& shp)
+        : geos_(GEOS_init_r()),
+          dataset_(GDALOpenEx(shp.toUtf8().constData(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr)),
+          layer_(dataset_ ? GDALDatasetGetLayer(dataset_, 0) : nullptr) {}
+    ~OgrGeosSearch() {
+        if (dataset_ != nullptr) {
+            GDALClose(dataset_);
+        }
+        GEOS_finish_r(geos_);
+    }
+    bool ok() const { return layer_ != nullptr; }
+
+    // distance < 0: features intersecting the shape; otherwise within the distance.
+    long search(const Shape& shape, double distance) {
+        OGRGeometryH filter = toOgr(shape);
+        GEOSGeometry* query = toGeos(filter);
+        const GEOSPreparedGeometry* prepared = GEOSPrepare_r(geos_, query);
+        if (distance < 0) {
+            OGR_L_SetSpatialFilter(layer_, filter);
+        } else {
+            const Rectangle r = shape.Extent();
+            OGR_L_SetSpatialFilterRect(layer_, r.left - distance, r.bottom - distance,
+                                       r.right + distance, r.top + distance);
+        }
+        OGR_L_ResetReading(layer_);
+        long found = 0;
+        while (OGRFeatureH feature = OGR_L_GetNextFeature(layer_)) {
+            if (OGRGeometryH g = OGR_F_GetGeometryRef(feature)) {
+                GEOSGeometry* candidate = toGeos(g);
+                const char hit = distance < 0 ? GEOSPreparedIntersects_r(geos_, prepared, candidate)
+                                              : GEOSPreparedDistanceWithin_r(geos_, prepared,
+                                                                             candidate, distance);
+                found += hit == 1;
+                GEOSGeom_destroy_r(geos_, candidate);
+            }
+            OGR_F_Destroy(feature);
+        }
+        OGR_L_SetSpatialFilter(layer_, nullptr);
+        GEOSPreparedGeom_destroy_r(geos_, prepared);
+        GEOSGeom_destroy_r(geos_, query);
+        OGR_G_DestroyGeometry(filter);
+        return found;
+    }
+
+  private:
+    static OGRGeometryH toOgr(const Shape& shape) {
+        if (shape.shapeType() == PointShape) {
+            OGRGeometryH point = OGR_G_CreateGeometry(wkbPoint);
+            OGR_G_SetPoint_2D(point, 0, shape.X(), shape.Y());
+            return point;
+        }
+        OGRGeometryH multi = OGR_G_CreateGeometry(wkbMultiPolygon);
+        OGRGeometryH polygon = nullptr;
+        for (int part = 0; part < shape.partCount(); ++part) {
+            if (shape.partIsShell(part)) {
+                if (polygon != nullptr) {
+                    OGR_G_AddGeometryDirectly(multi, polygon);
+                }
+                polygon = OGR_G_CreateGeometry(wkbPolygon);
+            }
+            OGRGeometryH ring = OGR_G_CreateGeometry(wkbLinearRing);
+            for (int i = shape.partBegin(part); i < shape.partEnd(part); ++i) {
+                OGR_G_AddPoint_2D(ring, shape.vertices()[i].X, shape.vertices()[i].Y);
+            }
+            OGR_G_AddGeometryDirectly(polygon, ring);
+        }
+        OGR_G_AddGeometryDirectly(multi, polygon);
+        return multi;
+    }
+
+    GEOSGeometry* toGeos(OGRGeometryH g) {
+        std::vector<unsigned char> wkb(std::size_t(OGR_G_WkbSize(g)));
+        OGR_G_ExportToWkb(g, wkbNDR, wkb.data());
+        return GEOSGeomFromWKB_buf_r(geos_, wkb.data(), wkb.size());
+    }
+
+    GEOSContextHandle_t geos_;
+    GDALDatasetH dataset_;
+    OGRLayerH layer_;
+};
+
+struct SearchCase {
+    const char* name;
+    QString BenchData::*file;
+    std::function<Shape(BenchData&)> shape;
+    int method;       // for SearchShape
+    double distance;  // >= 0: SearchByDistance
+};
+
+const SearchCase kSearches[] = {
+    // Points of Europe inside a 64-sided polygon of 15 degrees' radius.
+    {"PointInPolygon_200k", &BenchData::places, [](BenchData&) { return circle(10, 50, 15, 64); },
+     8, -1},
+    // Points intersecting Texas, a polygon of about 100,000 vertices.
+    {"PolygonIntersect_200k", &BenchData::places, [](BenchData& d) { return d.texasDegrees; }, 6,
+     -1},
+    // Points within one degree of Paris.
+    {"Distance_200k", &BenchData::places, [](BenchData&) { return Shape::point(2.35, 48.85); }, 0,
+     1.0},
+    // A tenth of 3 million points by a polygon.
+    {"SelectTenth_3M", &BenchData::millionPoints,
+     [](BenchData&) { return circle(500, 500, std::sqrt(1e5 / std::numbers::pi), 64); }, 6, -1},
+};
+
+void BM_SearchOurs(benchmark::State& state, const SearchCase& c) {
+    BenchData* data = benchData();
+    if (data == nullptr) {
+        state.SkipWithError("the shared GIS data are absent");
+        return;
+    }
+    auto layer = openLayer(data->*c.file);
+    const Shape shape = c.shape(*data);
+    long found = 0;
+    for (auto _ : state) {
+        const RecordSetPtr result = c.distance >= 0 ? layer->SearchByDistance(shape, c.distance, "")
+                                                    : layer->SearchShape(shape, c.method, "");
+        found = result->count();
+    }
+    state.counters["found"] = double(found);
+}
+
+void BM_SearchOgrGeos(benchmark::State& state, const SearchCase& c) {
+    BenchData* data = benchData();
+    if (data == nullptr) {
+        state.SkipWithError("the shared GIS data are absent");
+        return;
+    }
+    OgrGeosSearch ogr(data->*c.file);
+    const Shape shape = c.shape(*data);
+    long found = 0;
+    for (auto _ : state) {
+        found = ogr.search(shape, c.distance);
+    }
+    state.counters["found"] = double(found);
+}
+
+void registerSearches() {
+    for (const SearchCase& c : kSearches) {
+        benchmark::RegisterBenchmark((std::string("BM_Ours_") + c.name).c_str(), BM_SearchOurs, c)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((std::string("BM_OgrGeos_") + c.name).c_str(),
+                                     BM_SearchOgrGeos, c)
+            ->Unit(benchmark::kMillisecond);
+    }
+}
+
+}  // namespace
+}  // namespace mapcomponent::bench
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    mapcomponent::bench::registerSearches();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
