@@ -61,6 +61,7 @@ class LayerTest : public ClientTest {
 };
 
 TEST_F(LayerTest, ListingGivesShapeTypesAnnotationAndQualifiedNames) {
+    const bool realData = TestServer::realData();
     auto layers = listLayers();
     struct Expected {
         const char* name;
@@ -79,7 +80,7 @@ TEST_F(LayerTest, ListingGivesShapeTypesAnnotationAndQualifiedNames) {
         EXPECT_EQ(layers[e.name].bits, e.bits);
         EXPECT_EQ(layers[e.name].annotated, e.annotated);
     }
-    if (TestServer::realData()) {
+    if (realData) {
         EXPECT_EQ(layers["deposits.geom"].bits, KV_POINT_TYPE_MASK);
         EXPECT_EQ(layers["states.geom"].bits, KV_AREA_TYPE_MASK | KV_MULTIPART_TYPE_MASK);
     }

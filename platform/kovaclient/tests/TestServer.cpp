@@ -43,9 +43,13 @@ bool loadShapefile(const std::string& file, const std::string& table, const std:
                ignored) == 0;
 }
 
-}  // namespace
-
-void TestServer::SetUp() {
+// Started on first use, so tests that need no server start none.
+void start() {
+    static bool tried = false;
+    if (tried) {
+        return;
+    }
+    tried = true;
     char pattern[] = "/tmp/kovaclient-XXXXXX";
     if (mkdtemp(pattern) == nullptr) {
         gUnavailable = "could not make a temporary folder for the test server";
@@ -60,34 +64,52 @@ void TestServer::SetUp() {
         return;
     }
     gUnavailable.clear();
+}
+
+void loadRealData() {
+    static bool tried = false;
+    if (tried || !gUnavailable.empty()) {
+        return;
+    }
+    tried = true;
     const char* data = std::getenv("TRACTVIEW_TESTDATA");
-    if (data != nullptr) {
-        const std::string conus = std::string(data) + "/gis/conus/";
-        if (std::filesystem::exists(conus + "deposits_conus.shp")) {
-            gRealData =
-                loadShapefile(conus + "deposits_conus.shp", "deposits", "") &&
-                loadShapefile(conus + "states_conus.shp", "states", "-nlt PROMOTE_TO_MULTI");
-        }
+    if (data == nullptr) {
+        return;
+    }
+    const std::string conus = std::string(data) + "/gis/conus/";
+    if (std::filesystem::exists(conus + "deposits_conus.shp")) {
+        gRealData = loadShapefile(conus + "deposits_conus.shp", "deposits", "") &&
+                    loadShapefile(conus + "states_conus.shp", "states", "-nlt PROMOTE_TO_MULTI");
     }
 }
+
+}  // namespace
+
+void TestServer::SetUp() {}
 
 void TestServer::TearDown() {
     if (!gDir.empty()) {
         std::string ignored;
         run(script() + " stop " + gDir + " 2>&1", ignored);
+        gDir.clear();
     }
 }
 
 const std::string& TestServer::unavailable() {
+    start();
     return gUnavailable;
 }
+
 const std::string& TestServer::socketDir() {
     return gDir;
 }
 const std::string& TestServer::port() {
     return gPort;
 }
+
 bool TestServer::realData() {
+    start();
+    loadRealData();
     return gRealData;
 }
 
@@ -95,8 +117,8 @@ std::string TestServer::sql(const std::string& statements) {
     const std::string conninfo =
         "host=" + gDir + " port=" + gPort + " user=postgres dbname=postgres";
     PGconn* pg = PQconnectdb(conninfo.c_str());
-    std::string first;
     PQclear(PQexec(pg, "SET client_min_messages = warning"));
+    std::string first;
     PGresult* r = PQexec(pg, statements.c_str());
     const ExecStatusType status = PQresultStatus(r);
     if (status == PGRES_TUPLES_OK && PQntuples(r) > 0) {

@@ -14,11 +14,11 @@ class TestServer : public testing::Environment {
     void SetUp() override;
     void TearDown() override;
 
-    // Empty when the server runs; else why it could not start.
+    // Empty when the server runs (starting it on first use); else why it could not start.
     static const std::string& unavailable();
     static const std::string& socketDir();
     static const std::string& port();
-    static bool realData();  // deposits and states were loaded
+    static bool realData();  // deposits and states are loaded (on first use)
 
     // Runs SQL as the superuser; answers the first value of the result (empty if none).
     static std::string sql(const std::string& statements);
