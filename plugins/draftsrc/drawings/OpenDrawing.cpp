@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "plugins/draftsrc/dgn/DgnReader.h"
 #include "plugins/draftsrc/dxf/DxfReader.h"
 
 namespace draftsrc {
@@ -19,6 +20,8 @@ const DrawingReaders& StandardDrawingReaders() {
     static const DrawingReaders readers = [] {
         DrawingReaders standard;
         standard.readDxf = [](const std::string& path) { return ReadDxfDrawing(path); };
+        standard.readDgn = [](const std::string& path) { return ReadDgnDrawing(path); };
+        standard.isDgnFile = [](const std::string& path) { return IsDgnFile(path); };
         return standard;
     }();
     return readers;

@@ -1,0 +1,309 @@
+#include "plugins/draftsrc/dgn/DgnElementConverter.h"
+
+#include <algorithm>
+#include <string>
+
+#include "plugins/draftsrc/dgn/DgnNumbers.h"
+
+namespace draftsrc {
+
+namespace {
+
+// Stored text heights scale to master units by this factor after the design's scale.
+constexpr double kTextHeightFactor = 0.006;
+
+template <class T>
+T* NewRecord(DrawingArena& arena, int32_t kind) {
+    T* record = arena.New<T>();
+    record->kind = kind;
+    return record;
+}
+
+DgnQuaternion QuaternionAt(const DgnElement& element, std::size_t offset) {
+    return MakeDgnQuaternion(element.Int32(offset), element.Int32(offset + 4),
+                             element.Int32(offset + 8), element.Int32(offset + 12));
+}
+
+// How many fixed-size items of stride bytes from offset fit in the element.
+std::size_t ItemsThatFit(const DgnElement& element, std::size_t offset, std::size_t stride,
+                         std::size_t itemBytes) {
+    if (element.Size() < offset + itemBytes) {
+        return 0;
+    }
+    return (element.Size() - offset - itemBytes) / stride + 1;
+}
+
+int16_t LineStringSubtype(int type) {
+    switch (type) {
+        case kDgnShape:
+            return kCadLineStringShape;
+        case kDgnCurve:
+            return kCadLineStringCurve;
+        default:
+            return kCadLineString;
+    }
+}
+
+}  // namespace
+
+CadPoint3 DgnElementConverter::Point3(const DgnElement& element, std::size_t offset) const {
+    return {design_.X(element.Int32(offset)), design_.Y(element.Int32(offset + 4)),
+            design_.threeDimensional ? design_.Z(element.Int32(offset + 8)) : 0};
+}
+
+CadPoint3 DgnElementConverter::RealPoint3(const DgnElement& element, std::size_t offset) const {
+    return {design_.X(element.Real(offset)), design_.Y(element.Real(offset + 8)),
+            design_.threeDimensional ? design_.Z(element.Real(offset + 16)) : 0};
+}
+
+CadGraphic* DgnElementConverter::Convert(const DgnElement& element, CadPoint3& reference) {
+    switch (element.Type()) {
+        case kDgnLine:
+            return Line(element, reference);
+        case kDgnLineString:
+        case kDgnShape:
+        case kDgnCurve:
+            return LineString(element, reference);
+        case kDgnEllipse:
+            return Ellipse(element, reference);
+        case kDgnArc:
+            return Arc(element, reference);
+        case kDgnText:
+            return Text(element, reference);
+        case kDgnMultiline:
+            return Multiline(element, reference);
+        default:
+            return nullptr;
+    }
+}
+
+CadGraphic* DgnElementConverter::Line(const DgnElement& element, CadPoint3& reference) {
+    const bool threeD = design_.threeDimensional;
+    const std::size_t pointBytes = threeD ? 12 : 8;
+    const std::size_t endOffset = 36 + pointBytes;
+    bool same = true;
+    for (std::size_t i = 0; i < pointBytes; i += 4) {
+        same = same && element.Int32(36 + i) == element.Int32(endOffset + i);
+    }
+    const CadPoint3 start = Point3(element, 36);
+    const CadPoint3 end = Point3(element, endOffset);
+    reference = start;
+    if (same) {
+        auto* point = NewRecord<CadPointRecord>(arena_, kCadPoint);
+        point->position = {start.x, start.y};
+        point->elevation = start.z;
+        return point;
+    }
+    if (threeD) {
+        auto* line = NewRecord<Cad3DLine>(arena_, kCad3DLine);
+        line->start = start;
+        line->end = end;
+        return line;
+    }
+    auto* line = NewRecord<CadFlatLine>(arena_, kCadFlatLine);
+    line->start = {start.x, start.y};
+    line->end = {end.x, end.y};
+    return line;
+}
+
+CadGraphic* DgnElementConverter::LineString(const DgnElement& element, CadPoint3& reference) {
+    const bool threeD = design_.threeDimensional;
+    const std::size_t stride = threeD ? 12 : 8;
+    const std::size_t stored =
+        std::min<std::size_t>(element.Word(36), ItemsThatFit(element, 38, stride, stride));
+    const int16_t subtype = LineStringSubtype(element.Type());
+    // A curve's first two and last two points only steer its ends.
+    std::size_t first = 0;
+    std::size_t count = stored;
+    if (subtype == kCadLineStringCurve) {
+        first = 2;
+        count = stored > 4 ? stored - 4 : 0;
+    }
+    reference = count > 0 ? Point3(element, 38 + first * stride) : CadPoint3{};
+    if (threeD) {
+        auto* string = NewRecord<Cad3DLineString>(arena_, kCad3DLineString);
+        string->vertices = arena_.NewArray<CadPoint3>(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            string->vertices[i] = Point3(element, 38 + (first + i) * stride);
+        }
+        string->vertexCount = static_cast<int32_t>(count);
+        string->closed = subtype == kCadLineStringShape;
+        string->subtype = subtype;
+        string->elevation = reference.z;
+        return string;
+    }
+    auto* string = NewRecord<CadFlatLineString>(arena_, kCadFlatLineString);
+    string->vertices = arena_.NewArray<CadPoint2>(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const CadPoint3 p = Point3(element, 38 + (first + i) * stride);
+        string->vertices[i] = {p.x, p.y};
+    }
+    string->vertexCount = static_cast<int32_t>(count);
+    string->closed = subtype == kCadLineStringShape;
+    string->subtype = subtype;
+    return string;
+}
+
+CadGraphic* DgnElementConverter::Ellipse(const DgnElement& element, CadPoint3& reference) {
+    const double primary = element.Real(36);
+    const double secondary = element.Real(44);
+    const bool circle = primary == secondary;
+    if (!design_.threeDimensional) {
+        const double rotation = DgnAngle(element.Int32(52));
+        const CadPoint3 centre = RealPoint3(element, 56);
+        reference = centre;
+        if (circle) {
+            auto* record = NewRecord<CadFlatCircle>(arena_, kCadFlatCircle);
+            record->centre = {centre.x, centre.y};
+            record->radius = design_.Length(primary);
+            return record;
+        }
+        auto* record = NewRecord<CadFlatEllipse>(arena_, kCadFlatFullEllipse);
+        record->centre = {centre.x, centre.y};
+        record->majorRadius = design_.Length(primary);
+        record->minorRadius = design_.Length(secondary);
+        record->rotation = rotation;
+        return record;
+    }
+    const CadAxes axes = DgnQuaternionAxes(QuaternionAt(element, 52));
+    const CadPoint3 world = RealPoint3(element, 68);
+    const CadPoint3 centre = ToAxes(world, MatrixFromAxes(axes.x, axes.y));
+    reference = world;
+    if (circle) {
+        auto* record = NewRecord<Cad3DCircle>(arena_, kCad3DCircle);
+        record->axes = axes;
+        record->centre = centre;
+        record->radius = design_.Length(primary);
+        record->elevation = world.z;
+        return record;
+    }
+    auto* record = NewRecord<Cad3DEllipse>(arena_, kCad3DFullEllipse);
+    record->axes = axes;
+    record->centre = centre;
+    record->majorRadius = design_.Length(primary);
+    record->minorRadius = design_.Length(secondary);
+    record->elevation = world.z;
+    return record;
+}
+
+CadGraphic* DgnElementConverter::Arc(const DgnElement& element, CadPoint3& reference) {
+    const double start = DgnAngle(element.Int32(36));
+    const double end = start + DgnSweep(element.Int32(40));
+    const double primary = element.Real(44);
+    const double secondary = element.Real(52);
+    const bool circular = primary == secondary;
+    if (!design_.threeDimensional) {
+        const double rotation = DgnAngle(element.Int32(60));
+        const CadPoint3 centre = RealPoint3(element, 64);
+        reference = centre;
+        if (circular) {
+            auto* record = NewRecord<CadFlatArc>(arena_, kCadFlatArc);
+            record->centre = {centre.x, centre.y};
+            record->radius = design_.Length(primary);
+            record->rotation = rotation;
+            record->startAngle = start;
+            record->endAngle = end;
+            return record;
+        }
+        auto* record = NewRecord<CadFlatEllipse>(arena_, kCadFlatEllipticalArc);
+        record->centre = {centre.x, centre.y};
+        record->majorRadius = design_.Length(primary);
+        record->minorRadius = design_.Length(secondary);
+        record->rotation = rotation;
+        record->startParameter = start;
+        record->endParameter = end;
+        return record;
+    }
+    const CadAxes axes = DgnQuaternionAxes(QuaternionAt(element, 60));
+    const CadPoint3 world = RealPoint3(element, 76);
+    const CadPoint3 centre = ToAxes(world, MatrixFromAxes(axes.x, axes.y));
+    reference = world;
+    if (circular) {
+        auto* record = NewRecord<Cad3DArc>(arena_, kCad3DArc);
+        record->axes = axes;
+        record->centre = centre;
+        record->radius = design_.Length(primary);
+        record->startAngle = start;
+        record->endAngle = end;
+        record->elevation = world.z;
+        return record;
+    }
+    auto* record = NewRecord<Cad3DEllipse>(arena_, kCad3DEllipticalArc);
+    record->axes = axes;
+    record->centre = centre;
+    record->majorRadius = design_.Length(primary);
+    record->minorRadius = design_.Length(secondary);
+    record->startParameter = start;
+    record->endParameter = end;
+    record->elevation = world.z;
+    return record;
+}
+
+CadGraphic* DgnElementConverter::Text(const DgnElement& element, CadPoint3& reference) {
+    const bool threeD = design_.threeDimensional;
+    auto* text = NewRecord<CadTextRecord>(arena_, kCadText);
+    text->textStyle = element.Byte(36);
+    text->height = design_.Length(element.Int32(42)) * kTextHeightFactor;
+    text->rotation =
+        threeD ? DgnQuaternionRotation(QuaternionAt(element, 46)) : DgnAngle(element.Int32(46));
+    const std::size_t originOffset = threeD ? 62 : 50;
+    const std::size_t countOffset = threeD ? 74 : 58;
+    const CadPoint3 origin = Point3(element, originOffset);
+    text->insertion = {origin.x, origin.y};
+    text->alignment = text->insertion;
+    text->elevation = origin.z;
+    text->text = arena_.CopyString(element.Characters(countOffset + 2, element.Byte(countOffset)));
+    text->horizontalJustification = 0;
+    text->verticalJustification = 1;
+    reference = origin;
+    return text;
+}
+
+CadGraphic* DgnElementConverter::Multiline(const DgnElement& element, CadPoint3& reference) {
+    const bool threeD = design_.threeDimensional;
+    const std::size_t count =
+        std::min<std::size_t>(element.Byte(56), ItemsThatFit(element, 132, 16, threeD ? 12 : 8));
+    const auto vertex = [&](std::size_t i) {
+        const std::size_t at = 132 + 16 * i;
+        return CadPoint3{design_.X(element.PlainInt32(at)), design_.Y(element.PlainInt32(at + 4)),
+                         design_.Z(element.PlainInt32(at + 8))};
+    };
+    // The first vertex's z, for flat designs as well.
+    const double elevation = design_.Z(element.PlainInt32(140));
+    reference = count > 0 ? vertex(0) : CadPoint3{};
+    if (threeD) {
+        auto* line = NewRecord<Cad3DMultiline>(arena_, kCad3DMultiline);
+        line->vertices = arena_.NewArray<CadPoint3>(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            line->vertices[i] = vertex(i);
+        }
+        line->vertexCount = static_cast<int32_t>(count);
+        line->elevation = elevation;
+        return line;
+    }
+    auto* line = NewRecord<CadFlatMultiline>(arena_, kCadFlatMultiline);
+    line->vertices = arena_.NewArray<CadPoint2>(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const CadPoint3 p = vertex(i);
+        line->vertices[i] = {p.x, p.y};
+    }
+    line->vertexCount = static_cast<int32_t>(count);
+    line->elevation = elevation;
+    return line;
+}
+
+CadCell* DgnElementConverter::CellHeader(const DgnElement& element, CadPoint3& reference) {
+    auto* cell = NewRecord<CadCell>(arena_, kCadCell);
+    const CadPoint3 origin = Point3(element, design_.threeDimensional ? 112 : 84);
+    cell->origin = origin;
+    cell->elevation = origin.z;
+    std::string name;
+    AppendRadix50(element.Word(38), name);
+    AppendRadix50(element.Word(40), name);
+    name.erase(name.find_last_not_of(' ') + 1);
+    std::copy(name.begin(), name.end(), cell->name);
+    reference = origin;
+    return cell;
+}
+
+}  // namespace draftsrc
