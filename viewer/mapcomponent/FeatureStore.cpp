@@ -207,6 +207,13 @@ bool FeatureStore::read(void* layerHandle) {
     if (shapeType_ == NullShape) {
         return false;
     }
+    // The arrays grew by doubling; they stay as long as the layer.
+    xy_.shrink_to_fit();
+    pointEnds_.shrink_to_fit();
+    shells_.shrink_to_fit();
+    partEnds_.shrink_to_fit();
+    boxes_.shrink_to_fit();
+    fids_.shrink_to_fit();
 
     std::vector<Box> boxes;
     std::vector<std::uint32_t> ids;
