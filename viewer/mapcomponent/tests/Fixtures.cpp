@@ -56,17 +56,17 @@ void writeShapefile(const QString& folder, const QString& name, int ogrGeometryT
         OGR_L_CreateField(layer, fd, TRUE);
         OGR_Fld_Destroy(fd);
     }
-    for (const FeatureSpec& spec : features) {
+    for (const FeatureSpec& feature : features) {
         OGRFeatureH feature = OGR_F_Create(OGR_L_GetLayerDefn(layer));
-        if (!spec.wkt.isEmpty()) {
-            QByteArray wkt = spec.wkt.toUtf8();
+        if (!feature.wkt.isEmpty()) {
+            QByteArray wkt = feature.wkt.toUtf8();
             char* text = wkt.data();
             OGRGeometryH g = nullptr;
             OGR_G_CreateFromWkt(&text, nullptr, &g);
             OGR_F_SetGeometryDirectly(feature, g);
         }
-        for (std::size_t i = 0; i < spec.values.size() && i < fields.size(); ++i) {
-            const QVariant& v = spec.values[i];
+        for (std::size_t i = 0; i < feature.values.size() && i < fields.size(); ++i) {
+            const QVariant& v = feature.values[i];
             if (!v.isValid()) {
                 continue;
             }
