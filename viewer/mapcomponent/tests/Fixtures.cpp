@@ -56,17 +56,17 @@ void writeShapefile(const QString& folder, const QString& name, int ogrGeometryT
         OGR_L_CreateField(layer, fd, TRUE);
         OGR_Fld_Destroy(fd);
     }
-    for (const FeatureSpec& feature : features) {
+    for (const FeatureSpec& described : features) {
         OGRFeatureH feature = OGR_F_Create(OGR_L_GetLayerDefn(layer));
-        if (!feature.wkt.isEmpty()) {
-            QByteArray wkt = feature.wkt.toUtf8();
+        if (!described.wkt.isEmpty()) {
+            QByteArray wkt = described.wkt.toUtf8();
             char* text = wkt.data();
             OGRGeometryH g = nullptr;
             OGR_G_CreateFromWkt(&text, nullptr, &g);
             OGR_F_SetGeometryDirectly(feature, g);
         }
-        for (std::size_t i = 0; i < feature.values.size() && i < fields.size(); ++i) {
-            const QVariant& v = feature.values[i];
+        for (std::size_t i = 0; i < described.values.size() && i < fields.size(); ++i) {
+            const QVariant& v = described.values[i];
             if (!v.isValid()) {
                 continue;
             }
