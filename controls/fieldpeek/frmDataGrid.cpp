@@ -33,6 +33,8 @@ frmDataGrid::frmDataGrid(std::string databaseName, std::string recordSource, QWi
       cmdFilter_(new QPushButton(QStringLiteral("&Filter"), picButtons_)),
       cmdClose_(new QPushButton(QStringLiteral("&Close"), picButtons_)) {
     grid_->setModel(data1_);
+    // One line per record, as a table grid shows it; long texts are elided.
+    grid_->setWordWrap(false);
     grid_->installEventFilter(this);
 
     auto* strip = new QHBoxLayout(picButtons_);
