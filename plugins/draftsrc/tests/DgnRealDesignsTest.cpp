@@ -108,7 +108,11 @@ std::map<int, int> CountGdalFeatures(const fs::path& path) {
 }
 
 // Every real design reads, and for each element type the reader converts
-// into features it has as many records as GDAL's driver has features.
+// into features it has as many records as GDAL's driver has features. Two
+// rules could part the counts but meet nothing in these designs: elements of
+// a class above 1 (construction, dimension ...) give no record here, and
+// cells whose header says they have no components are passed over. Cell
+// headers and tags are not compared: GDAL lists no features for them.
 TEST(DgnRealDesigns, RecordsMatchGdalFeatureCounts) {
     const std::vector<fs::path> designs = RealDesigns();
     if (designs.empty()) {
