@@ -46,9 +46,9 @@ ColumnRead ReadText(SQLHSTMT statement, SQLUSMALLINT column, const ETableField& 
     // holds the whole text. A driver that gives neither gets the largest buffer.
     long longest = std::max<long>(field.m_length, field.m_precision);
     long size = longest > 0 ? std::min<long>(longest + 1, kMaxTextLength + 1) : kMaxTextLength + 1;
-    std::vector<char> buffer(static_cast<std::size_t>(size), '\0');
+    char buffer[kMaxTextLength + 1];
     SQLLEN indicator = 0;
-    SQLRETURN result = SQLGetData(statement, column, SQL_C_CHAR, buffer.data(), size, &indicator);
+    SQLRETURN result = SQLGetData(statement, column, SQL_C_CHAR, buffer, size, &indicator);
     value.SetNull();
     if (result == SQL_NO_DATA_FOUND)
         return ColumnRead::kAlreadyRead;
@@ -57,7 +57,7 @@ ColumnRead ReadText(SQLHSTMT statement, SQLUSMALLINT column, const ETableField& 
     if (indicator == SQL_NULL_DATA)
         return ColumnRead::kRead;
     SQLLEN length = indicator >= 0 && indicator < size ? indicator : size - 1;
-    value.SetString(std::string(buffer.data(), static_cast<std::size_t>(length)));
+    value.SetString(std::string(buffer, static_cast<std::size_t>(length)));
     return ColumnRead::kRead;
 }
 
