@@ -1,10 +1,12 @@
 #include "tools/dsinfo/Commands.h"
 
+#include <cstdlib>
 #include <memory>
 
 #include "plugins/framework/DataSource.h"
 #include "plugins/framework/Exceptions.h"
 #include "plugins/framework/FeatureTable.h"
+#include "plugins/framework/TextCompare.h"
 #include "plugins/framework/Workspace.h"
 #include "tools/dsinfo/RecordWriter.h"
 
@@ -18,6 +20,21 @@ const char* FieldTypeName(EFieldTypeEnum type) {
         "single",  "double",     "date",    "boolean",        "variable text",
         "binary",  "point",      "line",    "polygon",        "multipoint"};
     return type >= 0 && type <= eFieldTypeShapeMultiPoint ? names[type] : "unknown";
+}
+
+// The key as the key field's type wants it: a number for numeric fields.
+EDBValue KeyValueFor(const ETableField& field, const std::string& text) {
+    switch (field.m_type) {
+        case eFieldTypeInteger:
+        case eFieldTypeSmallInteger:
+            return EDBValue::Integer(std::strtol(text.c_str(), nullptr, 10));
+        case eFieldTypeNumeric:
+        case eFieldTypeSingle:
+        case eFieldTypeDouble:
+            return EDBValue::Real(std::strtod(text.c_str(), nullptr));
+        default:
+            return EDBValue::String(text);
+    }
 }
 
 const char* ShapeTypeName(int type) {
@@ -267,8 +284,40 @@ class Session {
         if (!table)
             return Fail("cannot open attribute table \"" + m_options.table + "\" of \"" +
                         m_options.dsn + "\"");
+        if (m_options.describe) {
+            DescribeTable(*table);
+            return 0;
+        }
+        if (!m_options.keyField.empty())
+            return LookUpKey(*table);
         std::unique_ptr<ERecordSet> recordSet = table->CreateRecordSet(m_options.where, nullptr);
         return Dump(*table, recordSet.get());
+    }
+
+    // Writes "field=value" for every field of the record whose key field holds the
+    // given value; a numeric key field is given a number.
+    int LookUpKey(ETable& table) {
+        if (!table.SetKeyField(m_options.keyField))
+            return Fail("table \"" + table.GetName() + "\" cannot use \"" + m_options.keyField +
+                        "\" as its key");
+        const std::vector<ETableField>& fields = table.GetFields();
+        EDBValue key = EDBValue::String(m_options.keyValue);
+        for (const ETableField& field : fields) {
+            if (EqualsIgnoreCase(field.m_name, m_options.keyField))
+                key = KeyValueFor(field, m_options.keyValue);
+        }
+        bool found = false;
+        for (const ETableField& field : fields) {
+            EDBValue value;
+            if (!table.QueryValue(field.m_name, key, value))
+                continue;
+            found = true;
+            m_out << field.m_name << "=" << (value.IsNull() ? "" : value.GetString()) << "\n";
+        }
+        if (!found)
+            return Fail("no record of table \"" + table.GetName() + "\" has " + m_options.keyField +
+                        " = " + m_options.keyValue);
+        return 0;
     }
 
     int Dump(ETable& table, ERecordSet* recordSet) {

@@ -14,8 +14,10 @@ const char kDsInfoUsage[] =
     "                        list workspaces, tables, fields, record counts and extents\n"
     "  dump --type TYPE CONNECTION --table NAME [--workspace NAME] [SELECTION]\n"
     "                        write the table's records with their values and shapes\n"
-    "  attr --type TYPE --dsn NAME --table NAME [--user U] [--password P] [SELECTION]\n"
-    "                        write the records of an attribute table\n"
+    "  attr --type TYPE --dsn NAME --table NAME [--user U] [--password P]\n"
+    "       [SELECTION | --describe | --key FIELD=VALUE]\n"
+    "                        write the records of an attribute table, or its fields and\n"
+    "                        record count, or the record whose key FIELD holds VALUE\n"
     "\n"
     "CONNECTION: [--server S] [--user U] [--password P] [--database D]\n"
     "SELECTION:  [--format csv|geojson] [--where CLAUSE] [--limit N]\n"
@@ -81,6 +83,10 @@ bool ParseDsInfoOptions(const std::vector<std::string>& args, DsInfoOptions& opt
     bool distanceGiven = false;
     for (; i < args.size(); ++i) {
         const std::string& option = args[i];
+        if (option == "--describe") {
+            options.describe = true;
+            continue;
+        }
         if (i + 1 >= args.size()) {
             error = "option " + option + " needs a value";
             return false;
@@ -113,6 +119,10 @@ bool ParseDsInfoOptions(const std::vector<std::string>& args, DsInfoOptions& opt
             options.method = static_cast<int>(number);
         } else if (option == "--limit" && ParseLong(value, number) && number >= 0) {
             options.limit = number;
+        } else if (option == "--key" && value.find('=') != std::string::npos &&
+                   value.find('=') > 0) {
+            options.keyField = value.substr(0, value.find('='));
+            options.keyValue = value.substr(value.find('=') + 1);
         } else {
             error = "bad option or value: " + option + " " + value;
             return false;
@@ -145,6 +155,14 @@ bool ParseDsInfoOptions(const std::vector<std::string>& args, DsInfoOptions& opt
     }
     if (command == "attr" && (options.rect || options.near)) {
         error = "attribute tables have no shapes to search";
+        return false;
+    }
+    if ((options.describe || !options.keyField.empty()) && command != "attr") {
+        error = "--describe and --key go with attr";
+        return false;
+    }
+    if (options.describe && !options.keyField.empty()) {
+        error = "--describe and --key cannot be combined";
         return false;
     }
     return true;

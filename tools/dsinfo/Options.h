@@ -20,6 +20,8 @@ struct DsInfoOptions {
     std::optional<EPoint> near;
     double distance = 0.0;
     long limit = -1;
+    bool describe = false;           // attr: fields and record count only
+    std::string keyField, keyValue;  // attr: look up one record by its key
 };
 
 // Fills `options` from the arguments after the program name (the program

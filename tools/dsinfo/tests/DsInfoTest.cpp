@@ -152,6 +152,25 @@ TEST_F(DsInfo, AttributeTables) {
         RunTool({"attr", "--type", "testtab", "--dsn", "registry", "--table", "nosuch"});
     EXPECT_EQ(missing.exitCode, 2);
     EXPECT_EQ(missing.err, "dsinfo: cannot open attribute table \"nosuch\" of \"registry\"\n");
+
+    ToolRun described = RunTool(
+        {"attr", "--type", "testtab", "--dsn", "registry", "--table", "owners", "--describe"});
+    EXPECT_EQ(described.exitCode, 0) << described.err;
+    EXPECT_NE(described.out.find("Table \"owners\": attribute table, "), std::string::npos);
+    EXPECT_NE(described.out.find("Field \"OWNER\": type 9 (variable text)"), std::string::npos);
+
+    ToolRun found = RunTool({"attr", "--type", "testtab", "--dsn", "registry", "--table", "owners",
+                             "--key", "CODE=102"});
+    EXPECT_EQ(found.exitCode, 0) << found.err;
+    EXPECT_EQ(found.out, "CODE=102\nOWNER=Ridge Metals\n");
+    ToolRun absent = RunTool({"attr", "--type", "testtab", "--dsn", "registry", "--table", "owners",
+                              "--key", "CODE=103"});
+    EXPECT_EQ(absent.exitCode, 2);
+    EXPECT_EQ(absent.err, "dsinfo: no record of table \"owners\" has CODE = 103\n");
+    ToolRun badKey = RunTool(
+        {"attr", "--type", "testtab", "--dsn", "registry", "--table", "owners", "--key", "NOPE=1"});
+    EXPECT_EQ(badKey.exitCode, 2);
+    EXPECT_EQ(badKey.err, "dsinfo: table \"owners\" cannot use \"NOPE\" as its key\n");
 }
 
 TEST_F(DsInfo, FailuresHaveMessagesAndExitCodes) {
