@@ -53,7 +53,7 @@ double PageCanvas::textWidth(const QString& text) const {
     return QFontMetricsF(painter_.font(), &device_).horizontalAdvance(text) / unitX_;
 }
 
-double PageCanvas::textHeight(const QString&) const {
+double PageCanvas::textHeight() const {
     return QFontMetricsF(painter_.font(), &device_).height() / unitY_;
 }
 

@@ -33,7 +33,8 @@ class PageCanvas {
 
     void line(double x1, double y1, double x2, double y2);
     double textWidth(const QString& text) const;
-    double textHeight(const QString& text) const;
+    // The height of a line of text in the current font.
+    double textHeight() const;
     // Prints text with the top of its line at (x, y).
     void print(double x, double y, const QString& text);
 

@@ -1,6 +1,7 @@
 #include "viewer/output/cPrintMap.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QPrinter>
@@ -46,6 +47,18 @@ void cPrintMap::PrintMap() {
     if (printer) {
         prepareForLandscape(*printer);
     }
+    try {
+        printPage(printer);
+    } catch (...) {
+        // A half-made page is no map: leave no file that looks like one.
+        if (printer && printer->outputFormat() == QPrinter::PdfFormat) {
+            QFile::remove(printer->outputFileName());
+        }
+        throw;
+    }
+}
+
+void cPrintMap::printPage(QPrinter* printer) {
     PageCanvas page(*device_);
     if (!page.isActive()) {
         throw PrintError("The page could not be started");
@@ -54,7 +67,7 @@ void cPrintMap::PrintMap() {
         composePage(page);
     } catch (...) {
         if (printer) {
-            printer->abort();
+            printer->abort();  // before the page ends, so no job goes out
         }
         throw;
     }
@@ -84,17 +97,17 @@ void cPrintMap::drawFrameAndTexts(PageCanvas& page) {
     // Heading and credit sit on the frame's edges, which stop short of them.
     page.setFont(kFont, 14, true);
     const QString heading = q(CreatedFor);
-    page.print(1, 1 - 0.5 * page.textHeight(heading), heading);
+    page.print(1, 1 - 0.5 * page.textHeight(), heading);
     page.line(1.2 + page.textWidth(heading), 1, 10.5, 1);
 
     page.setFont(kFont, 12, true);
     const QString date = q(DateCreated);
-    page.print(1, 1 + 0.5 * page.textHeight(date), date);
+    page.print(1, 1 + 0.5 * page.textHeight(), date);
 
     page.setFont(kFont, 10, true);
     const QString credit = q(Message);
     const double creditWidth = page.textWidth(credit);
-    page.print(10 - creditWidth, 7.7 - 0.5 * page.textHeight(credit), credit);
+    page.print(10 - creditWidth, 7.7 - 0.5 * page.textHeight(), credit);
     page.line(0.5, 7.7, 9.8 - creditWidth, 7.7);
 
     page.setFont(kFont, 6, true);

@@ -14,6 +14,7 @@
 #include "viewer/output/cScalebar.h"
 
 class QPaintDevice;
+class QPrinter;
 
 namespace tractview::output {
 
@@ -55,14 +56,15 @@ class cPrintMap {
     cScalebar* Scalebar() const { return scalebar_; }
     void setScalebar(cScalebar* scalebar) { scalebar_ = scalebar; }
 
-    // Draws the whole page; on a printer, ends the print job. Throws PrintError
-    // (a printer's job is then abandoned).
+    // Draws the whole page; on a printer, ends the print job. Throws PrintError;
+    // a printer's job is then abandoned and a PDF file removed.
     void PrintMap();
 
     // Printed inches per inch of the screen map, known once the map is placed.
     double scaleFactor() const { return g_; }
 
   private:
+    void printPage(QPrinter* printer);
     void composePage(PageCanvas& page);
     void drawFrameAndTexts(PageCanvas& page);
     void drawMap(PageCanvas& page);

@@ -280,6 +280,16 @@ TEST_F(PrintedPage, ErrorsEndThePrint) {
     EXPECT_THROW(print(), PrintError);
     cPrintMap nowhere;
     EXPECT_THROW(nowhere.PrintMap(), PrintError);
+
+    // A PDF whose page failed is not left behind as if it were the map.
+    QTemporaryDir out;
+    ASSERT_TRUE(out.isValid());
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(out.filePath("page.pdf"));
+    page_.setDevice(&printer);
+    EXPECT_THROW(page_.PrintMap(), PrintError);
+    EXPECT_FALSE(QFile::exists(out.filePath("page.pdf")));
 }
 
 // The page rendered to an image: the map picture lands in the map box and the frame
