@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "plugins/framework/DataSource.h"
+
+namespace draftsrc {
+
+// A database string split into its feature kind and folder.
+struct CadDatabaseString {
+    int32_t featureKind = 0;
+    std::string folder;  // as given, blanks around it trimmed
+};
+
+// Reads the "[CAD]", "[CADLine]", "[CADArea]", "[CADText]" or "[CADPoint]"
+// prefix (any case) and the folder after it; false without a known prefix.
+bool ParseCadDatabaseString(const std::string& database, CadDatabaseString& parsed);
+
+// A folder of drawings opened for one feature kind. Its one workspace is
+// the folder.
+class CadDataSource : public EDataSource {
+  public:
+    explicit CadDataSource(const std::string& database);
+
+    bool IsOpen() const { return m_isOpen; }
+    int32_t GetFeatureKind() const { return m_featureKind; }
+    const std::string& GetFolder() const { return m_folder; }
+
+    // The folder's last component.
+    bool GetWorkspaceNames(std::vector<std::string>& names) override;
+    std::unique_ptr<EWorkspace> OpenWorkspace(const std::string& name) override;
+    bool IsFileBased() override;
+    bool HasWorkspace(const std::string& name) override;
+
+  private:
+    bool m_isOpen = false;
+    std::string m_folder;
+    int32_t m_featureKind = 0;
+};
+
+}  // namespace draftsrc

@@ -1,0 +1,170 @@
+#include "plugins/draftsrc/source/CadFieldList.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "plugins/draftsrc/model/DgnLinkages.h"
+#include "plugins/draftsrc/source/CadFeatureKind.h"
+#include "plugins/draftsrc/source/CadValues.h"
+#include "plugins/framework/TextCompare.h"
+
+namespace draftsrc {
+
+namespace {
+
+ETableField Text(const char* name, long length) {
+    return ETableField(name, eFieldTypeFixedText, length, 0, 0);
+}
+
+ETableField Integer(const char* name, long length = 11) {
+    return ETableField(name, eFieldTypeInteger, length, 0, 0);
+}
+
+ETableField Real(const std::string& name) {
+    return ETableField(name, eFieldTypeDouble, 18, 18, 5);
+}
+
+EFieldTypeEnum ShapeFieldType(int32_t featureKind) {
+    switch (featureKind) {
+        case kCadPoints:
+            return eFieldTypeShapePoint;
+        case kCadAreas:
+            return eFieldTypeShapePolygon;
+        default:
+            return eFieldTypeShapeLine;
+    }
+}
+
+// Whether the whole text reads as a number, and that number.
+bool ReadsAsNumber(const std::string& text, double& number) {
+    if (text.empty()) {
+        return false;
+    }
+    char* end = nullptr;
+    number = std::strtod(text.c_str(), &end);
+    return end == text.c_str() + text.size() && std::isfinite(number);
+}
+
+}  // namespace
+
+void CadFieldList::AddStandardFields(int32_t featureKind, bool dgnFields) {
+    Add(ETableField("FeatureId", eFieldTypeInteger, 10, 10, 0));
+    Add(ETableField("Shape", ShapeFieldType(featureKind), 5, 0, 0));
+    Add(Text("Entity", 14));
+    if (!dgnFields) {
+        Add(Text("Handle", 16));
+    }
+    Add(Text("Layer", 32));
+    if (dgnFields) {
+        Add(Integer("Level"));
+    }
+    Add(Real("Elevation"));
+    if (!dgnFields) {
+        Add(Real("Thickness"));
+    }
+    Add(Integer("Color"));
+    Add(Text("Linetype", 32));
+    Add(Real("Linewidth"));
+    Add(Text("Style", 32));
+    Add(Text("Text", 256));
+    if (dgnFields) {
+        Add(Integer("LineId"));
+        Add(Integer("FontId"));
+    }
+    standardCount_ = fields_.size();
+}
+
+void CadFieldList::AddLinkageFields(const CadExtraData* extra) {
+    std::array<int, 9> position{};
+    const int count = DgnLinkageCount(extra);
+    for (int i = 0; i < count; ++i) {
+        const int32_t kind = DgnLinkageAt(extra, i).kind;
+        const char* link = DgnLinkFieldName(kind);
+        const char* catalogue = DgnCatalogueFieldName(kind);
+        if (link == nullptr || catalogue == nullptr) {
+            continue;
+        }
+        int& made = linkageFieldPairs_[static_cast<std::size_t>(kind)];
+        int& at = position[static_cast<std::size_t>(kind)];
+        if (made == 0) {
+            Add(Integer(link, 10));
+            Add(Integer(catalogue, 6));
+            made = at = 1;
+        } else if (at == made) {
+            char linkName[64];
+            char catalogueName[64];
+            std::snprintf(linkName, sizeof linkName, "%s %d", link, made);
+            std::snprintf(catalogueName, sizeof catalogueName, "%s %d", catalogue, made);
+            Add(Integer(linkName, 10));
+            Add(Integer(catalogueName, 6));
+            ++made;
+            ++at;
+        } else {
+            ++at;
+        }
+    }
+}
+
+void CadFieldList::AddAttributeField(const CadAttribute& attribute) {
+    const std::string tag = attribute.tag != nullptr ? attribute.tag : "";
+    int index = -1;
+    for (std::size_t i = standardCount_; i < fields_.size(); ++i) {
+        if (EqualsIgnoreCase(fields_[i].m_name, tag)) {
+            index = static_cast<int>(i);
+            break;
+        }
+    }
+    if (index < 0) {
+        // A tag named like a standard field reads as that field.
+        if (tag.empty() || Find(tag) >= 0) {
+            return;
+        }
+        Add(attribute.valueKind == kCadValueReal ? Real(tag) : Integer(tag.c_str()));
+        index = static_cast<int>(fields_.size()) - 1;
+    }
+    ETableField& field = fields_[static_cast<std::size_t>(index)];
+    const std::string value = AttributeValueText(attribute);
+    if (attribute.valueKind == kCadValueText && field.m_type != eFieldTypeFixedText) {
+        double number = 0;
+        if (!ReadsAsNumber(value, number)) {
+            field.m_type = eFieldTypeFixedText;
+            field.m_length = static_cast<long>(value.size()) + 1;
+            field.m_precision = static_cast<int>(value.size()) + 1;
+        } else if (number != std::floor(number)) {
+            field.m_type = eFieldTypeDouble;
+        }
+    }
+    if (field.m_type == eFieldTypeDouble) {
+        field.m_length = 18;
+        field.m_precision = 18;
+        field.m_scale = 5;
+    } else if (field.m_type == eFieldTypeInteger) {
+        field.m_length = 11;
+        field.m_precision = 0;
+    } else if (field.m_type == eFieldTypeFixedText &&
+               field.m_length < static_cast<long>(value.size()) + 1) {
+        field.m_length = static_cast<long>(value.size()) + 1;
+    }
+}
+
+int CadFieldList::Find(const std::string& name) const {
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+        if (EqualsIgnoreCase(fields_[i].m_name, name)) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+void CadFieldList::Clear() {
+    fields_.clear();
+    standardCount_ = 0;
+    linkageFieldPairs_ = {};
+}
+
+void CadFieldList::Add(ETableField field) {
+    fields_.push_back(std::move(field));
+}
+
+}  // namespace draftsrc

@@ -1,0 +1,18 @@
+// The three exports through which the framework registers and loads the CAD
+// data source.
+#include <new>
+
+#include "plugins/draftsrc/source/CadDataSourceFactory.h"
+#include "plugins/framework/PluginRegistration.h"
+
+extern "C" long DllRegisterServer() {
+    return RegisterPlugin(PluginKind::DataSource, "Cad", "draftsrc.dll");
+}
+
+extern "C" long DllUnregisterServer() {
+    return UnregisterPlugin(PluginKind::DataSource, "Cad");
+}
+
+extern "C" Factory* DllLoadFactory() {
+    return new (std::nothrow) draftsrc::CadDataSourceFactory;
+}
