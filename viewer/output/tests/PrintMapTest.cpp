@@ -80,7 +80,7 @@ class PrintedPage : public ::testing::Test {
         return device_;
     }
 
-    // Lines on the page, in inches, drawn along y (horizontal) between x1 and x2.
+    // Whether a line was drawn from (x1, y1) to (x2, y2), in page inches.
     bool hasLine(double x1, double y1, double x2, double y2) const {
         const QLineF wanted(x1 * kInch, y1 * kInch, x2 * kInch, y2 * kInch);
         for (const RecordedLine& line : device_.lines) {
@@ -310,7 +310,7 @@ TEST_F(PrintedPage, RenderedPageRegions) {
     EXPECT_EQ(image.pixelColor(550, 240), QColor(Qt::white)) << "above the 2:1 map, in the box";
     EXPECT_EQ(image.pixelColor(50, 400), QColor(Qt::black)) << "the frame's left side";
     EXPECT_EQ(image.pixelColor(1050, 400), QColor(Qt::black)) << "the frame's right side";
-    EXPECT_EQ(image.pixelColor(100, 100), QColor(Qt::white)) << "the heading's gap";
+    EXPECT_EQ(image.pixelColor(90, 100), QColor(Qt::white)) << "the gap before the heading";
     EXPECT_EQ(image.pixelColor(20, 400), QColor(Qt::white)) << "outside the frame";
 }
 

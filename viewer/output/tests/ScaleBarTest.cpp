@@ -115,7 +115,7 @@ TEST(ScaleBarLayout, WorkedExamples) {
          3,
          142,
          "One inch = .50 miles",
-         {"0", ".5", "1", "1.5"}},
+         {"0", "0.5", "1", "1.5"}},
         {"interval wider than the surface",
          0.5,
          0.5,
@@ -151,19 +151,7 @@ TEST(ScaleBarLayout, WorkedExamples) {
         EXPECT_EQ(layout->barY, 262);  // 262.5 goes to the even neighbour
         EXPECT_EQ(layout->labelY, 302);
         EXPECT_EQ(layout->title, c.title);
-        std::vector<std::string> labels = layout->labels;
-        for (std::string& label : labels) {
-            if (label.starts_with("0.")) {
-                label.erase(0, 1);  // the general format may or may not keep the zero
-            }
-        }
-        std::vector<std::string> expected = c.labels;
-        for (std::string& label : expected) {
-            if (label.starts_with("0.")) {
-                label.erase(0, 1);
-            }
-        }
-        EXPECT_EQ(labels, expected);
+        EXPECT_EQ(layout->labels, c.labels);
     }
 }
 
