@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "platform/projectdb/Database.h"
+#include "platform/projectdb/DatabaseError.h"
 #include "platform/sys/FileSystemPath.h"
 #include "platform/ui/UiService.h"
 #include "viewer/core/AppError.h"
@@ -214,7 +215,7 @@ bool LoadMapLayers(projectdb::Database& db, cMapInfo& map, mapcomponent::LayerLi
         ui::messageBox(
             "Error Handler reports: " + numberedText(e) + "\r\n" + "For layer " + layerName,
             kProgramTitle);
-    } catch (const std::exception& e) {
+    } catch (const projectdb::DatabaseError& e) {
         ui::messageBox(
             "Error Handler reports: " + numberedText(AppError(err::DatabaseError, e.what())) +
                 "\r\n" + "For layer " + layerName,
