@@ -75,7 +75,10 @@ QImage drawMarker(const Symbol& s, double scale) {
                 break;
             }
             p.setFont(font);
-            const QString text(QChar(char16_t(std::clamp(s.characterIndex, 0, 255))));
+            // A character code of the font: any code of the basic multilingual plane,
+            // since Unicode fonts hold their symbols above 255.
+            const QChar code(char16_t(std::clamp(s.characterIndex, 0, 0xFFFF)));
+            const QString text(code.isSurrogate() ? QChar(u' ') : code);
             const QRectF box = QFontMetricsF(font).boundingRect(text);
             p.drawText(QPointF(-box.center().x(), -box.center().y()), text);
             break;

@@ -102,6 +102,27 @@ TEST_F(MapTest, TransparentAndHalfToneFillsDiffer) {
     EXPECT_EQ(countColored(qRgb(255, 255, 0)) + countColored(kWhite), 1600);
 }
 
+TEST_F(MapTest, CharacterMarkersTakeCodesAboveLatinOne) {
+    auto layer = addLayer("dots", rgbColor(0, 0, 255), 4);
+    layer->symbol().font = QFont("DejaVu Sans");
+    layer->symbol().size = 40;
+    auto markerAround = [&](int code) {
+        layer->symbol().characterIndex = code;
+        map_.Refresh();
+        return map_.picture().copy(150, 50, 50, 50);
+    };
+    const QImage star = markerAround(0x2605);  // a black star
+    const QImage latin = markerAround(0xFF);   // what a cut to 255 would draw instead
+    EXPECT_NE(star, latin);
+    int inked = 0;
+    for (int y = 0; y < star.height(); ++y) {
+        for (int x = 0; x < star.width(); ++x) {
+            inked += star.pixel(x, y) != kWhite;
+        }
+    }
+    EXPECT_GT(inked, 20);
+}
+
 TEST_F(MapTest, DrawingEventsComeInOrderAndTheHostDecidesVisibility) {
     addLayer("left", rgbColor(255, 0, 0));
     addLayer("middle", rgbColor(0, 128, 0));
