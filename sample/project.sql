@@ -62,7 +62,7 @@ INSERT INTO LayerInfo (LayerId, LayerName, DisplayOrder, ShapeFile, ShapePath, I
   (4, 'Sediment-hosted copper tracts', 4, 'tracts_shcu.shp', 'conus', 1, 'TRACT', 'TRACT', 'pages\shcu.html', 1, 0, 0, 0, 2, 1, 3381759, NULL, 4, 3381759, NULL, NULL, 0, NULL),
   (5, 'Porphyry copper tracts', 5, 'tracts_pcu.shp', 'conus', 1, 'TRACT', 'TRACT', 'pages\pcu.html', 1, 0, 0, 0, 2, 1, 26265, NULL, 5, 26265, NULL, NULL, 0, NULL),
   (6, 'Podiform chromite tracts', 6, 'tracts_pcr.shp', 'conus', 1, 'TRACT', 'TRACT', 'pages\pcr.html', 1, 0, 0, 0, 2, 1, 6723891, NULL, 3, 6723891, NULL, NULL, 0, NULL),
-  (7, 'Deposits', 7, 'deposits_conus.shp', 'conus', 1, 'SITE_ID', 'NAME', 'pages\deposits.html', 1, 0, 0, 0, 0, 1, 0, 4, 0, NULL, NULL, NULL, 0, NULL),
+  (7, 'Deposits', 7, 'deposits_conus.shp', 'conus', 1, 'SITE_ID', 'NAME', 'pages\deposits.html', 1, 0, 0, 0, 0, 1, 1060960, 3, 0, NULL, NULL, NULL, 0, NULL),
   (8, 'State names', 8, 'states_conus.shp', 'conus', 0, NULL, 'NAME', NULL, 1, 0, 0.5, 0, 2, 1, 4210752, NULL, 1, NULL, 1, 9, 1, 'NAME');
 
 -- Layers of the deposits map: a value map without a look-up table, class breaks on
