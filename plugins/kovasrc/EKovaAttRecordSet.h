@@ -1,0 +1,59 @@
+// A record set over a plain server table.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "plugins/framework/RecordSet.h"
+#include "plugins/kovasrc/KovaCursor.h"
+
+class KovaAttributeTable;
+
+class EKovaAttRecordSet : public ERecordSet {
+    E_DECLARE_RUNTIME_CLASS(EKovaAttRecordSet)
+  public:
+    EKovaAttRecordSet(KovaAttributeTable& table, const std::vector<std::string>* columns);
+
+    // Selects the records of `where`.
+    bool Query(const std::string& where);
+
+    bool Open() override { return Query(""); }
+    bool Reset() override { return MoveFirst(); }
+    bool CapabilityQuery1() override { return false; }
+    bool CapabilityQuery2() override { return true; }
+    bool CapabilityQuery3() override { return true; }
+    bool CapabilityQuery4() override { return false; }
+    ETable* GetTable() override;
+    long GetNumRecords() override { return m_cursor.numRecords(); }
+    bool IsBOF() override { return m_cursor.state() == KovaCursor::kFirst; }
+    bool IsEOF() override;
+    bool MoveFirst() override;
+    bool MoveNext() override;
+    bool MovePrevious() override { return false; }
+    bool Move(long n) override;
+    bool CanMoveTo() override { return false; }
+    bool MoveTo(long) override { return false; }
+    long GetPosition() override { return -1; }
+    bool FindKey(const EDBValue&) override { return false; }
+    int GetFieldIndex(const std::string& name) override;
+    EDBValue GetFieldValue(const std::string& name) override;
+    bool QueryStringAt(int index, std::string& value) override;
+    bool QueryRealAt(int index, double& value) override;
+    bool QueryFieldValue(const std::string& name, EDBValue& value) override;
+    EDBValue GetKeyValue() override { return EDBValue::Integer(-1); }
+    bool QueryKeyValue(EDBValue&) override { return false; }
+    std::unique_ptr<EShape> GetShape() override { return nullptr; }
+    bool QueryShape(EShape&) override { return false; }
+    bool ComputeColumnStats(const std::string& column, EColumnStats& stats) override;
+
+  private:
+    bool Execute();
+    EDBValue ValueAt(int index) const;
+
+    KovaAttributeTable* m_table;
+    KovaCursor m_cursor;
+    std::string m_where;
+    std::vector<ETableField> m_fields;
+    std::vector<int> m_selectFields;
+    std::vector<EDBValue> m_values;
+};

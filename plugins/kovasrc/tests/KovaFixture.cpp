@@ -1,0 +1,135 @@
+#include "plugins/kovasrc/tests/KovaFixture.h"
+
+#include <libpq-fe.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+extern "C" Factory* DllLoadFactory();
+
+namespace kovasrc_test {
+namespace {
+
+std::string gUnavailable;
+std::string gDir;
+bool gOwnServer = false;
+
+int Run(const std::string& command, std::string& output) {
+    output.clear();
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return -1;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe))
+        output += buffer;
+    return pclose(pipe);
+}
+
+std::string SourceDir() {
+    const char* source = std::getenv("TRACTVIEW_SOURCE_DIR");
+    return source ? source : KOVASRC_DEFAULT_SOURCE_DIR;
+}
+
+void Start() {
+    static bool tried = false;
+    if (tried)
+        return;
+    tried = true;
+    if (std::filesystem::exists(std::string(KOVASRC_SHARED_PG_DIR) + "/port")) {
+        gDir = KOVASRC_SHARED_PG_DIR;
+        return;
+    }
+    char pattern[] = "/tmp/kovasrc-XXXXXX";
+    if (!mkdtemp(pattern)) {
+        gUnavailable = "could not make a folder for the test server";
+        return;
+    }
+    gDir = pattern;
+    const char* data = std::getenv("TRACTVIEW_TESTDATA");
+    std::string output;
+    if (Run(SourceDir() + "/plugins/kovasrc/tests/kovasrc-testdb " + gDir + " " + SourceDir() +
+                " '" + (data ? data : "") + "' 2>&1",
+            output) != 0) {
+        gUnavailable = "the PostgreSQL test server did not start: " + output;
+        return;
+    }
+    gOwnServer = true;
+}
+
+class ServerEnvironment : public testing::Environment {
+  public:
+    void TearDown() override {
+        if (gOwnServer) {
+            std::string ignored;
+            Run(SourceDir() + "/scripts/pgtest stop " + gDir + " 2>&1", ignored);
+        }
+    }
+};
+
+testing::Environment* const gEnvironment = testing::AddGlobalTestEnvironment(new ServerEnvironment);
+
+}  // namespace
+
+const std::string& Unavailable() {
+    Start();
+    return gUnavailable;
+}
+
+const std::string& SocketDir() {
+    Start();
+    return gDir;
+}
+
+std::string DatabaseString() {
+    return "55432:postgres";
+}
+
+std::string Sql(const std::string& statement) {
+    const std::string conninfo =
+        "host=" + SocketDir() + " port=55432 user=postgres dbname=postgres";
+    PGconn* pg = PQconnectdb(conninfo.c_str());
+    PGresult* r = PQexec(pg, statement.c_str());
+    std::string first;
+    if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0)
+        first = PQgetvalue(r, 0, 0);
+    EXPECT_TRUE(PQresultStatus(r) == PGRES_TUPLES_OK || PQresultStatus(r) == PGRES_COMMAND_OK)
+        << PQerrorMessage(pg);
+    PQclear(r);
+    PQfinish(pg);
+    return first;
+}
+
+bool HasRealData() {
+    return Sql("SELECT to_regclass('deposits') IS NOT NULL") == "t";
+}
+
+void KovaTest::SetUp() {
+    if (!Unavailable().empty())
+        GTEST_SKIP() << Unavailable();
+    factory.reset(static_cast<EDataSourceFactory*>(DllLoadFactory()));
+    source = Connect();
+    ASSERT_TRUE(source) << "m_lastError " << EDataSourceFactory::m_lastError;
+    workspace = source->OpenWorkspace("Default");
+}
+
+std::unique_ptr<EDataSource> KovaTest::Connect(const std::string& user,
+                                               const std::string& password) {
+    return factory->CreateDataSource(kKovaServerPrefix + SocketDir(), user, password,
+                                     DatabaseString());
+}
+
+std::unique_ptr<EKovaTable> KovaTest::OpenLayer(const std::string& name) {
+    std::unique_ptr<ETable> table = workspace->OpenTable(name);
+    return std::unique_ptr<EKovaTable>(static_cast<EKovaTable*>(table.release()));
+}
+
+std::vector<std::string> KovaTest::Column(ERecordSet& set, const std::string& field) {
+    std::vector<std::string> values;
+    for (bool more = set.MoveFirst(); more && !set.IsEOF(); more = set.MoveNext())
+        values.push_back(set.GetFieldValue(field).GetString());
+    return values;
+}
+
+}  // namespace kovasrc_test

@@ -1,0 +1,189 @@
+// Record sets: states, selects, reading values and shapes, searches and joins.
+#include <algorithm>
+
+#include "plugins/framework/AttributeTable.h"
+#include "plugins/kovasrc/tests/KovaFixture.h"
+
+namespace kovasrc_test {
+namespace {
+
+TEST_F(KovaTest, MoveNextAtTheEndAnswersTrueOnceThenFalse) {
+    std::unique_ptr<EKovaTable> roads = OpenLayer("owner.roads.shape.Lines");
+    std::unique_ptr<ERecordSet> set = roads->CreateRecordSet("", nullptr);
+    ASSERT_TRUE(set);
+    EXPECT_TRUE(set->IsBOF());
+    EXPECT_EQ(set->GetNumRecords(), -1);
+    EXPECT_TRUE(set->MoveNext());
+    EXPECT_FALSE(set->IsEOF());
+    EXPECT_TRUE(set->MoveNext());
+    EXPECT_TRUE(set->IsEOF());
+    EXPECT_EQ(set->GetNumRecords(), 2);
+    EXPECT_FALSE(set->MoveNext());
+    EXPECT_FALSE(set->GetShape());
+    EXPECT_TRUE(set->MoveFirst());  // runs the query again
+    EXPECT_TRUE(set->IsBOF());
+    EXPECT_FALSE(set->Move(-1));
+}
+
+TEST_F(KovaTest, ReadsDatesAsEightDigitsAndTrimsTrailingBlanks) {
+    std::unique_ptr<EKovaTable> roads = OpenLayer("owner.roads.shape.Lines");
+    std::unique_ptr<ERecordSet> set = roads->CreateRecordSet("id = 1", nullptr);
+    ASSERT_TRUE(set && set->IsBOF());
+    EXPECT_EQ(set->GetFieldValue("label").GetString(), "Main");
+    EXPECT_EQ(set->GetFieldValue("opened").GetString(), "20240131");
+    EXPECT_EQ(set->GetFieldValue("FeatureId").GetInteger(), 1);
+    EXPECT_EQ(set->GetPosition(), 1);
+    std::unique_ptr<ERecordSet> second = roads->CreateRecordSet("id = 2", nullptr);
+    ASSERT_TRUE(second && second->IsBOF());
+    EXPECT_TRUE(second->GetFieldValue("opened").IsNull());
+}
+
+TEST_F(KovaTest, ShapeAndFeatureIdOnlyStillAnswerTheRowId) {
+    std::unique_ptr<EKovaTable> roads = OpenLayer("owner.roads.shape.Lines");
+    const std::vector<std::string> columns = {"Shape", "FeatureId"};
+    std::unique_ptr<ERecordSet> set = roads->CreateRecordSet("", &columns);
+    ASSERT_TRUE(set && set->IsBOF());
+    EXPECT_EQ(set->GetKeyValue().GetInteger(), 1);
+    ELine line;
+    ASSERT_TRUE(set->QueryShape(line));
+    EXPECT_EQ(line.GetExtent(), ERectangle(0, 0, 5, 5));
+    EXPECT_TRUE(set->GetFieldValue("label").IsNull());  // not selected
+}
+
+TEST_F(KovaTest, ColumnListReadsTheNamedColumns) {
+    std::unique_ptr<EKovaTable> roads = OpenLayer("owner.roads.shape.Lines");
+    const std::vector<std::string> columns = {"label"};
+    std::unique_ptr<ERecordSet> set = roads->CreateRecordSet("", &columns);
+    ASSERT_TRUE(set);
+    EXPECT_EQ(Column(*set, "label"), (std::vector<std::string>{"Main", "Side"}));
+}
+
+TEST_F(KovaTest, MixedLayersKeepTheirOwnShapeKind) {
+    struct Case {
+        const char* layer;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"mixed.shape.Points", {"p1", "p2", "nil"}},
+        {"mixed.shape.Polygons", {"a1", "nil"}},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<EKovaTable> table = OpenLayer(c.layer);
+        ASSERT_TRUE(table->IsOpen()) << c.layer;
+        EXPECT_TRUE(table->IsMixed());
+        std::unique_ptr<ERecordSet> set = table->CreateRecordSet("", nullptr);
+        ASSERT_TRUE(set);
+        std::vector<std::string> names = Column(*set, "name");
+        std::sort(names.begin(), names.end());
+        std::vector<std::string> expected = c.names;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(names, expected) << c.layer;
+    }
+    EXPECT_EQ(EKovaTable::EntityFilter("SHAPE", 5),
+              "(( SHAPE.ENTITY = 8) OR ( SHAPE.ENTITY = 264) OR (SHAPE.ENTITY = 0))");
+}
+
+TEST_F(KovaTest, MultipartPointsReadAsMultiPoints) {
+    std::unique_ptr<EKovaTable> wells = OpenLayer("wells.shape.MultiPoints");
+    std::unique_ptr<ERecordSet> set = wells->CreateRecordSet("", nullptr);
+    ASSERT_TRUE(set && set->IsBOF());
+    std::unique_ptr<EShape> shape = set->GetShape();
+    ASSERT_TRUE(shape);
+    EXPECT_EQ(shape->GetShapeType(), EShape::kMultiPoint);
+    EXPECT_EQ(static_cast<EMultiPoint&>(*shape).GetNumPoints(), 2);
+}
+
+TEST_F(KovaTest, WhereClausesCannotReachOutside) {
+    std::unique_ptr<EKovaTable> roads = OpenLayer("owner.roads.shape.Lines");
+    std::unique_ptr<ERecordSet> set =
+        roads->CreateRecordSet("1=1); DROP TABLE road_notes; --", nullptr);
+    ASSERT_TRUE(set);
+    EXPECT_TRUE(set->IsEOF());
+    EXPECT_FALSE(set->MoveNext());
+    EXPECT_EQ(Sql("SELECT count(*) FROM road_notes"), "2");
+}
+
+TEST_F(KovaTest, JoinsOnlyTablesOfThisServer) {
+    std::unique_ptr<EKovaTable> roads = OpenLayer("owner.roads.shape.Lines");
+    EAttributeTable foreign("road_notes");
+    bool linked = false;
+    EXPECT_FALSE(roads->AddRelatedAttributes2("id", &foreign, "road_id", false, linked));
+    EXPECT_TRUE(linked);
+
+    std::unique_ptr<ETable> notes = workspace->OpenAttributeTable("road_notes");
+    ASSERT_TRUE(notes->IsOpen());
+    linked = false;
+    ASSERT_TRUE(roads->AddRelatedAttributes2("id", static_cast<EAttributeTable*>(notes.get()),
+                                             "road_id", false, linked));
+    EXPECT_TRUE(roads->ContainsField("road_notes.note"));
+    std::unique_ptr<ERecordSet> set = roads->CreateRecordSet("road_notes.note = 'gravel'", nullptr);
+    ASSERT_TRUE(set && set->IsBOF());
+    EXPECT_EQ(set->GetFieldValue("road_notes.note").GetString(), "gravel");
+    EXPECT_EQ(set->GetFieldValue("label").GetString(), "Side");
+    EXPECT_TRUE(roads->RemoveAllRelatedAttributes2());
+    EXPECT_FALSE(roads->ContainsField("road_notes.note"));
+}
+
+TEST_F(KovaTest, AttributeRecordSetsReadPlainTables) {
+    std::unique_ptr<ETable> notes = workspace->OpenAttributeTable("road_notes");
+    ASSERT_TRUE(notes->IsOpen());
+    std::unique_ptr<ERecordSet> set = notes->CreateRecordSet("road_id > 1", nullptr);
+    ASSERT_TRUE(set);
+    EXPECT_EQ(Column(*set, "note"), std::vector<std::string>{"gravel"});
+    EXPECT_EQ(set->GetNumRecords(), 1);
+    EXPECT_EQ(set->GetKeyValue().GetInteger(), -1);
+    EXPECT_FALSE(set->GetShape());
+    EColumnStats stats;
+    stats.Init(true, true, true, true, false);
+    ASSERT_TRUE(set->ComputeColumnStats("road_id", stats));
+    EXPECT_EQ(stats.m_count, 1);
+    EXPECT_EQ(stats.m_maximum, 2);
+    EXPECT_FALSE(workspace->OpenAttributeTable("no_such_table")->IsOpen());
+}
+
+TEST_F(KovaTest, RealDepositsReadAndSearch) {
+    if (!HasRealData())
+        GTEST_SKIP() << "the deposits and states shapefiles are not in the test data";
+    std::unique_ptr<EKovaTable> deposits = OpenLayer("deposits.geom.Points");
+    ASSERT_TRUE(deposits->IsOpen());
+    std::unique_ptr<ERecordSet> all = deposits->CreateRecordSet("", nullptr);
+    ASSERT_TRUE(all);
+    long count = 0;
+    for (bool more = true; more && !all->IsEOF(); more = all->MoveNext())
+        count += all->GetShape() != nullptr;
+    EXPECT_EQ(std::to_string(count), Sql("SELECT count(*) FROM deposits"));
+
+    const ERectangle extent = deposits->GetExtent();
+    EXPECT_LT(extent.minX, extent.maxX);
+    const EPoint middle = extent.Center();
+    const ERectangle view(extent.minX, extent.minY, middle.x, middle.y);
+    std::unique_ptr<ERecordSet> inView = deposits->SearchByShape(view, 0, true, "", nullptr);
+    ASSERT_TRUE(inView);
+    long found = 0;
+    for (bool more = true; more && !inView->IsEOF(); more = inView->MoveNext())
+        ++found;
+    const std::string box = std::to_string(view.minX) + "," + std::to_string(view.minY) + "," +
+                            std::to_string(view.maxX) + "," + std::to_string(view.maxY);
+    EXPECT_EQ(std::to_string(found),
+              Sql("SELECT count(*) FROM deposits WHERE geom && ST_MakeEnvelope(" + box +
+                  ", ST_SRID(geom))"));
+    EXPECT_GT(found, 0);
+    EXPECT_LT(found, count);
+
+    std::unique_ptr<EKovaTable> states = OpenLayer("states.geom.Polygons");
+    ASSERT_TRUE(states->IsOpen());
+    std::unique_ptr<ERecordSet> one = states->CreateRecordSet("", nullptr);
+    ASSERT_TRUE(one && one->IsBOF());
+    std::unique_ptr<ERecordSet> inside =
+        deposits->SearchByShape(*one->GetShape(), EFeatureTable::kContainedBy, true, "", nullptr);
+    ASSERT_TRUE(inside);
+    EXPECT_FALSE(inside->IsEOF() && inside->GetNumRecords() < 0);
+
+    EColumnStats stats;
+    stats.Init(true, true, false, false, false);
+    std::unique_ptr<ERecordSet> again = deposits->CreateRecordSet("", nullptr);
+    ASSERT_TRUE(again->ComputeColumnStats("FeatureId", stats));
+    EXPECT_EQ(std::to_string(stats.m_count), Sql("SELECT count(*) FROM deposits"));
+}
+
+}  // namespace
+}  // namespace kovasrc_test
