@@ -1,7 +1,7 @@
-// Reads large DXF drawings with our reader and with GDAL's DXF driver (every
-// feature of every layer through OGR), then prints how many times faster
-// ours was for each file. A generated drawing of about 50 MB joins the real
-// ones. Counters: MB/s and the drawing's bytes per MB of file.
+// Reads real DXF and DGN drawings with our readers and with GDAL's DXF and DGN
+// drivers (every feature of every layer through OGR), then prints how many
+// times faster ours was for each file. A generated DXF drawing of about 50 MB
+// joins the real ones. Counters: MB/s and the drawing's bytes per MB of file.
 
 #include <benchmark/benchmark.h>
 #include <cpl_conv.h>
@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "plugins/draftsrc/dxf/DxfReader.h"
+#include "plugins/draftsrc/drawings/OpenDrawing.h"
 
 namespace {
 
@@ -110,7 +110,7 @@ void ReadWithOurReader(benchmark::State& state, const std::string& path) {
     double heapPerMegabyte = 0;
     for (auto _ : state) {
         const std::size_t before = HeapInUse();
-        auto drawing = draftsrc::ReadDxfDrawing(path);
+        auto drawing = draftsrc::OpenDrawing(path);
         heapPerMegabyte = static_cast<double>(HeapInUse() - before) / megabytes;
         if (!drawing) {
             state.SkipWithError("cannot read");
@@ -127,7 +127,8 @@ void ReadWithGdal(benchmark::State& state, const std::string& path) {
     int64_t features = 0;
     for (auto _ : state) {
         features = 0;
-        const char* drivers[] = {"DXF", nullptr};
+        const bool design = fs::path(path).extension() == ".dgn";
+        const char* drivers[] = {design ? "DGN" : "DXF", nullptr};
         GDALDatasetH dataset = GDALOpenEx(path.c_str(), GDAL_OF_VECTOR, drivers, nullptr, nullptr);
         if (dataset == nullptr) {
             state.SkipWithError("GDAL cannot open");
@@ -164,7 +165,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
     void PrintRatios(const std::vector<std::string>& names) const {
         // CPU time counts too, because a shared machine stretches wall time.
-        std::printf("\nGDAL time / our time (goal: at least 5)    wall    CPU\n");
+        std::printf("\nGDAL time / our time (goals: DXF 5, DGN 3)  wall    CPU\n");
         for (const std::string& name : names) {
             const auto ours = times_.find("ours/" + name);
             const auto gdal = times_.find("gdal/" + name);
@@ -200,12 +201,14 @@ int main(int argc, char** argv) {
     std::vector<fs::path> files;
     for (const char* name :
          {"cad/dxf/acadsharp_sample_AC1015_ascii.dxf", "cad/dxf/acadsharp_sample_AC1015_binary.dxf",
-          "cad/dwg/example_2000.dxf", "cad/dxf/libredwg_example_r12.dxf"}) {
+          "cad/dwg/example_2000.dxf", "cad/dxf/libredwg_example_r12.dxf",
+          "cad/dgn/ezdxf_underlay.dgn", "cad/dgn/dgnlib_tag.dgn", "cad/dgn/dgnlib_x.dgn",
+          "cad/dgn/gdal_smalltest.dgn"}) {
         if (fs::exists(root / name)) {
             files.push_back(root / name);
         }
     }
-    const fs::path folder = fs::temp_directory_path() / ("dxf-bench-" + std::to_string(::getpid()));
+    const fs::path folder = fs::temp_directory_path() / ("drawing-bench-" + std::to_string(::getpid()));
     fs::create_directories(folder);
     const fs::path generated = folder / "generated_50MB.dxf";
     WriteGeneratedDrawing(generated, 50u * 1024 * 1024);
