@@ -1,9 +1,9 @@
-// Runs the fuzz target over its seed corpus as an ordinary test.
+// Runs a fuzz target over its seed corpus (the folder TRACTVIEW_FUZZ_CORPUS) as an
+// ordinary test.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -15,10 +15,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(DgnFuzzCorpus, EverySeedReads) {
-    const char* source = std::getenv("TRACTVIEW_SOURCE_DIR");
-    ASSERT_NE(source, nullptr) << "TRACTVIEW_SOURCE_DIR is not set";
-    const fs::path corpus = fs::path(source) / "fuzz" / "dgn" / "corpus";
+TEST(FuzzCorpus, EverySeedReads) {
+    const fs::path corpus = TRACTVIEW_FUZZ_CORPUS;
     int seeds = 0;
     for (const auto& entry : fs::directory_iterator(corpus)) {
         SCOPED_TRACE(entry.path().string());
