@@ -19,20 +19,22 @@ function(tractview_library)
   target_link_libraries(${ARG_NAME} PUBLIC ${ARG_LIBS})
 endfunction()
 
-# tractview_test(NAME <target> ROOM <label> SOURCES ... [LIBS ...])
+# tractview_test(NAME <target> ROOM <label> SOURCES ... [LIBS ...] [PREFIX <text>])
 # One test executable per room; each GoogleTest case becomes a CTest test
-# labelled with the room.
+# labelled with the room. PREFIX goes before the names of the CTest tests; programs
+# built twice from the same test sources need it to keep every name unique.
 function(tractview_test)
   if(NOT TRACTVIEW_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "NAME;ROOM" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "NAME;ROOM;PREFIX" "SOURCES;LIBS" ${ARGN})
   add_executable(${ARG_NAME} ${ARG_SOURCES})
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${ARG_NAME}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 120
     TEST_LIST ${ARG_NAME}_TESTS
+    TEST_PREFIX "${ARG_PREFIX}"
     PROPERTIES LABELS ${ARG_ROOM})
   # The environment goes through a script of our own: a list passed to
   # gtest_discover_tests' PROPERTIES is split, so only its first entry would arrive.
