@@ -2,6 +2,8 @@
 // it reads; and a temporary folder to keep them in.
 #pragma once
 
+#include "platform/testsupport/TempFolder.h"
+
 #include <stdlib.h>
 
 #include <cstdint>
@@ -72,40 +74,9 @@ inline std::string dbfBytes(const std::vector<FixtureField>& fields,
     return out;
 }
 
-class TempFolder {
-  public:
-    TempFolder() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "tractview-dbase-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("cannot make a temporary folder");
-        }
-        path_ = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
-  private:
-    std::filesystem::path path_;
-};
-
-inline std::string readBytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-inline void writeBytes(const std::filesystem::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+using tractview::test_support::readBytes;
+using tractview::test_support::TempFolder;
+using tractview::test_support::writeBytes;
 
 // The sample table most tests use: one field of each kind, a Latin-1 name, a
 // blank record and a deleted one.

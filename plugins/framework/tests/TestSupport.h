@@ -7,32 +7,11 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/testsupport/TempFolder.h"
+
 namespace framework_test {
 
-class TempDir {
-  public:
-    TempDir() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "tractview-framework-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            throw std::runtime_error("cannot make a temporary folder");
-        m_path = pattern;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::filesystem::path& path() const { return m_path; }
-    std::string str(const std::string& name = {}) const {
-        return name.empty() ? m_path.string() : (m_path / name).string();
-    }
-
-  private:
-    std::filesystem::path m_path;
-};
+using TempDir = tractview::test_support::TempFolder;
 
 // Sets an environment variable for the life of the object.
 class ScopedEnv {
