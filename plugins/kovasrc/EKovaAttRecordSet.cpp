@@ -7,7 +7,7 @@ E_IMPLEMENT_RUNTIME_CLASS(EKovaAttRecordSet, ERecordSet)
 
 EKovaAttRecordSet::EKovaAttRecordSet(KovaAttributeTable& table,
                                      const std::vector<std::string>* columns)
-    : ERecordSet(columns), m_table(&table), m_cursor(table.GetConnection()) {
+    : KovaValueRecordSet(columns), m_table(&table), m_cursor(table.GetConnection()) {
     m_isOpen = true;
 }
 
@@ -113,33 +113,12 @@ int EKovaAttRecordSet::GetFieldIndex(const std::string& name) {
     return -1;
 }
 
-EDBValue EKovaAttRecordSet::ValueAt(int index) const {
+EDBValue EKovaAttRecordSet::ValueAt(int index) {
     const int state = m_cursor.state();
     if (state <= 0 || state == KovaCursor::kPastEnd || index < 0 ||
         index >= static_cast<int>(m_values.size()))
         return {};
     return m_values[index];
-}
-
-EDBValue EKovaAttRecordSet::GetFieldValue(const std::string& name) {
-    return ValueAt(GetFieldIndex(name));
-}
-
-bool EKovaAttRecordSet::QueryFieldValue(const std::string& name, EDBValue& value) {
-    value = ValueAt(GetFieldIndex(name));
-    return !value.IsNull();
-}
-
-bool EKovaAttRecordSet::QueryStringAt(int index, std::string& value) {
-    const EDBValue found = ValueAt(index);
-    value = found.GetString();
-    return !found.IsNull();
-}
-
-bool EKovaAttRecordSet::QueryRealAt(int index, double& value) {
-    const EDBValue found = ValueAt(index);
-    value = found.IsNull() ? 0.0 : found.GetReal();
-    return !found.IsNull();
 }
 
 bool EKovaAttRecordSet::ComputeColumnStats(const std::string& column, EColumnStats& stats) {

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "plugins/framework/RecordSet.h"
 #include "plugins/kovasrc/KovaCursor.h"
+#include "plugins/kovasrc/KovaValueRecordSet.h"
 
 class KovaAttributeTable;
 
-class EKovaAttRecordSet : public ERecordSet {
+class EKovaAttRecordSet : public KovaValueRecordSet {
     E_DECLARE_RUNTIME_CLASS(EKovaAttRecordSet)
   public:
     EKovaAttRecordSet(KovaAttributeTable& table, const std::vector<std::string>* columns);
@@ -36,19 +36,17 @@ class EKovaAttRecordSet : public ERecordSet {
     long GetPosition() override { return -1; }
     bool FindKey(const EDBValue&) override { return false; }
     int GetFieldIndex(const std::string& name) override;
-    EDBValue GetFieldValue(const std::string& name) override;
-    bool QueryStringAt(int index, std::string& value) override;
-    bool QueryRealAt(int index, double& value) override;
-    bool QueryFieldValue(const std::string& name, EDBValue& value) override;
     EDBValue GetKeyValue() override { return EDBValue::Integer(-1); }
     bool QueryKeyValue(EDBValue&) override { return false; }
     std::unique_ptr<EShape> GetShape() override { return nullptr; }
     bool QueryShape(EShape&) override { return false; }
     bool ComputeColumnStats(const std::string& column, EColumnStats& stats) override;
 
+  protected:
+    EDBValue ValueAt(int index) override;
+
   private:
     bool Execute();
-    EDBValue ValueAt(int index) const;
 
     KovaAttributeTable* m_table;
     KovaCursor m_cursor;

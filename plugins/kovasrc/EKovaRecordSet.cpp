@@ -40,7 +40,7 @@ std::unique_ptr<EShape> OfTableKind(std::unique_ptr<EShape> shape, int kind) {
 }  // namespace
 
 EKovaRecordSet::EKovaRecordSet(EKovaTable& table, const std::vector<std::string>* columns)
-    : ERecordSet(columns), m_table(&table), m_cursor(table.GetConnection()) {
+    : KovaValueRecordSet(columns), m_table(&table), m_cursor(table.GetConnection()) {
     for (KV_SHAPE* shape : {&m_feature, &m_filterShape, &m_searchShape, &m_bufferShape})
         KV_shape_create(table.GetCoordRef(), shape);
     m_isOpen = true;
@@ -353,27 +353,6 @@ EDBValue EKovaRecordSet::ValueAt(int index) {
     if (m_table->IsAnnotation() && index >= 1 && index <= 8)
         return AnnotationValue(index);
     return index < static_cast<int>(m_values.size()) ? m_values[index] : EDBValue();
-}
-
-EDBValue EKovaRecordSet::GetFieldValue(const std::string& name) {
-    return ValueAt(GetFieldIndex(name));
-}
-
-bool EKovaRecordSet::QueryFieldValue(const std::string& name, EDBValue& value) {
-    value = ValueAt(GetFieldIndex(name));
-    return !value.IsNull();
-}
-
-bool EKovaRecordSet::QueryStringAt(int index, std::string& value) {
-    const EDBValue found = ValueAt(index);
-    value = found.GetString();
-    return !found.IsNull();
-}
-
-bool EKovaRecordSet::QueryRealAt(int index, double& value) {
-    const EDBValue found = ValueAt(index);
-    value = found.IsNull() ? 0.0 : found.GetReal();
-    return !found.IsNull();
 }
 
 bool EKovaRecordSet::QueryKeyValue(EDBValue& value) {

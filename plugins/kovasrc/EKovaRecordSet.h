@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "plugins/framework/RecordSet.h"
 #include "plugins/kovasrc/KovaCursor.h"
+#include "plugins/kovasrc/KovaValueRecordSet.h"
 
 class EKovaTable;
 
-class EKovaRecordSet : public ERecordSet {
+class EKovaRecordSet : public KovaValueRecordSet {
     E_DECLARE_RUNTIME_CLASS(EKovaRecordSet)
   public:
     EKovaRecordSet(EKovaTable& table, const std::vector<std::string>* columns);
@@ -48,15 +48,15 @@ class EKovaRecordSet : public ERecordSet {
     long GetPosition() override;
     bool FindKey(const EDBValue&) override { return false; }
     int GetFieldIndex(const std::string& name) override;
-    EDBValue GetFieldValue(const std::string& name) override;
-    bool QueryStringAt(int index, std::string& value) override;
-    bool QueryRealAt(int index, double& value) override;
-    bool QueryFieldValue(const std::string& name, EDBValue& value) override;
     EDBValue GetKeyValue() override { return EDBValue::Integer(m_rowId); }
     bool QueryKeyValue(EDBValue& value) override;
     std::unique_ptr<EShape> GetShape() override;
     bool QueryShape(EShape& shape) override;
     bool ComputeColumnStats(const std::string& column, EColumnStats& stats) override;
+
+  protected:
+    // Annotation fields read the current annotation.
+    EDBValue ValueAt(int index) override;
 
   private:
     bool StartQuery(const std::string& where, bool spatial);
@@ -68,8 +68,6 @@ class EKovaRecordSet : public ERecordSet {
     // Moves the source to its next record with a shape; false when exhausted.
     bool NextSourceShape(bool first);
     void ReadRow();
-    // The value at a field index; annotation fields read the current annotation.
-    EDBValue ValueAt(int index);
     EDBValue AnnotationValue(int index);
     bool HasRecord() const { return m_cursor.state() > 0; }
 
