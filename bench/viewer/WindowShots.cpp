@@ -11,6 +11,7 @@
 #include "viewer/core/ProgramState.h"
 #include "viewer/core/frmChooser.h"
 #include "viewer/core/frmMain.h"
+#include "viewer/dialogs/Dialogs.h"
 
 using namespace tractview;
 
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
 
     core::programState().RegionName = argc > 2 ? argv[2] : "";
     core::frmMain window;
+    dialogs::attachDialogs(window);
     try {
         window.load({.showWindow = true, .openUserManual = false});
     } catch (const core::EndProgram& end) {

@@ -14,6 +14,7 @@
 #include "viewer/core/Startup.h"
 #include "viewer/core/frmChooser.h"
 #include "viewer/core/frmMain.h"
+#include "viewer/dialogs/Dialogs.h"
 
 #ifdef TRACTVIEW_HAVE_PROJPICK
 #include "controls/projpick/frmMdbSelect.h"
@@ -59,6 +60,7 @@ int main(int argc, char** argv) {
     int exitCode = 0;
     QObject::connect(&chooser, &core::frmChooser::regionPicked, [&](const QString&) {
         mainWindow = std::make_unique<core::frmMain>();
+        dialogs::attachDialogs(*mainWindow);
         try {
             mainWindow->load({});
         } catch (const core::EndProgram& end) {

@@ -470,6 +470,10 @@ void frmMain::treeNodeDoubleClick(const std::string& key) {
 
 // ---- toolbar -------------------------------------------------------------------------------
 
+void frmMain::ShowLyrAttribs() {
+    emit actionRequested("table");
+}
+
 void frmMain::toolbarClick(const std::string& key) {
     if (key == "redraw") {
         mapArea_->Refresh();

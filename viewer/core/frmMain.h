@@ -64,6 +64,9 @@ class frmMain : public QMainWindow {
     void ActivateLayer(const std::string& name);
     void ToggleLayerVisibility(const std::string& name);
     void TableClosed(const std::string& layerName);
+    // Opens or refreshes the active layer's table window (a dialog window, reached
+    // through actionRequested("table")).
+    void ShowLyrAttribs();
     QAction* button(const std::string& key) const;
     void setCurrentTab(int page);
 
