@@ -8,6 +8,7 @@
 #include "plugins/framework/FeatureTable.h"
 #include "plugins/framework/TextCompare.h"
 #include "plugins/framework/Workspace.h"
+#include "tools/dsinfo/EditCommand.h"
 #include "tools/dsinfo/RecordWriter.h"
 
 namespace {
@@ -101,6 +102,8 @@ class Session {
                 return DumpAttributeTable();
             if (!Connect())
                 return kFailure;
+            if (command == "edit")
+                return Edit();
             return command == "info" ? Info() : DumpFeatures();
         } catch (const EFileException& e) {
             return Fail(std::string(e.what()) + " (file error cause " + std::to_string(e.m_cause) +
@@ -242,18 +245,32 @@ class Session {
         }
     }
 
-    int DumpFeatures() {
+    // The workspace named by the options (else the first) and its table `--table`;
+    // a null table when either cannot be opened.
+    std::unique_ptr<ETable> OpenChosenTable(std::unique_ptr<EWorkspace>& workspace) {
         std::string workspaceName = m_options.workspace;
         if (workspaceName.empty()) {
             std::vector<std::string> workspaces;
             if (!m_source->GetWorkspaceNames(workspaces) || workspaces.empty())
-                return Fail("the data source lists no workspaces");
+                return Fail("the data source lists no workspaces"), nullptr;
             workspaceName = workspaces.front();
         }
-        std::unique_ptr<EWorkspace> workspace = OpenWorkspace(workspaceName);
-        if (!workspace)
+        workspace = OpenWorkspace(workspaceName);
+        return workspace ? OpenTable(*workspace, m_options.table) : nullptr;
+    }
+
+    int Edit() {
+        std::unique_ptr<EWorkspace> workspace;
+        std::unique_ptr<ETable> table = OpenChosenTable(workspace);
+        if (!table)
             return kFailure;
-        std::unique_ptr<ETable> table = OpenTable(*workspace, m_options.table);
+        return RunEdits(*table, m_options, m_out, m_err,
+                        [this] { ReportExtendedError(*m_source, m_err); });
+    }
+
+    int DumpFeatures() {
+        std::unique_ptr<EWorkspace> workspace;
+        std::unique_ptr<ETable> table = OpenChosenTable(workspace);
         if (!table)
             return kFailure;
         std::unique_ptr<ERecordSet> recordSet;

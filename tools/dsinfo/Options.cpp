@@ -18,10 +18,29 @@ const char kDsInfoUsage[] =
     "       [SELECTION | --describe | --key FIELD=VALUE]\n"
     "                        write the records of an attribute table, or its fields and\n"
     "                        record count, or the record whose key FIELD holds VALUE\n"
+    "  edit --type TYPE CONNECTION --table NAME [--workspace NAME] [--where CLAUSE]\n"
+    "       [--transaction] CHANGE...\n"
+    "                        make the changes in order, each written at once; with\n"
+    "                        --transaction all are committed at the end, and any\n"
+    "                        failure rolls back every one of them\n"
     "\n"
     "CONNECTION: [--server S] [--user U] [--password P] [--database D]\n"
     "SELECTION:  [--format csv|geojson] [--where CLAUSE] [--limit N]\n"
-    "            [--rect MINX,MINY,MAXX,MAXY [--method N]] [--near X,Y --distance D]\n";
+    "            [--rect MINX,MINY,MAXX,MAXY [--method N]] [--near X,Y --distance D]\n"
+    "CHANGE:     --insert [VALUES]      add a record (its id is reported when the data\n"
+    "                                   source tells it)\n"
+    "            --update ID [VALUES]   change the record whose FeatureId is ID\n"
+    "            --delete ID            delete the record whose FeatureId is ID\n"
+    "            (--where narrows the records searched for ID)\n"
+    "VALUES:     --set FIELD=VALUE      numbers as numbers, dates as YYYYMMDD or YYYY-MM-DD\n"
+    "            --null FIELD           the field becomes null\n"
+    "            --shape GEOMETRY       well-known text, e.g. 'POINT (1 2)', or GeoJSON,\n"
+    "                                   e.g. '{\"type\":\"Point\",\"coordinates\":[1,2]}'\n"
+    "\n"
+    "example: dsinfo edit --type Kova80 --server Kova80:/run/postgresql --user me\n"
+    "         --database 5432:gis --table sites.shape.Points --transaction\n"
+    "         --insert --set name=Delta --shape 'POINT (5 6)' --update 2 --set depth=4.5\n"
+    "         --delete 3\n";
 
 namespace {
 
@@ -47,6 +66,29 @@ bool ParseLong(const std::string& text, long& value) {
     errno = 0;
     value = std::strtol(text.c_str(), &end, 10);
     return !text.empty() && *end == '\0' && errno != ERANGE;
+}
+
+// --set, --null and --shape belong to the insert or update before them.
+bool AddToLastEdit(std::vector<DsInfoEdit>& edits, const std::string& option,
+                   const std::string& value, std::string& error) {
+    if (edits.empty() || edits.back().kind == DsInfoEdit::kDelete) {
+        error = option + " must follow --insert or --update";
+        return false;
+    }
+    DsInfoEdit& edit = edits.back();
+    if (option == "--shape") {
+        edit.shape = value;
+        return true;
+    }
+    const std::size_t equals = option == "--set" ? value.find('=') : value.size();
+    if (equals == std::string::npos || equals == 0) {
+        error = "bad option or value: " + option + " " + value;
+        return false;
+    }
+    edit.values.emplace_back(value.substr(0, equals), option == "--set"
+                                                          ? std::optional(value.substr(equals + 1))
+                                                          : std::nullopt);
+    return true;
 }
 
 }  // namespace
@@ -75,7 +117,7 @@ bool ParseDsInfoOptions(const std::vector<std::string>& args, DsInfoOptions& opt
         }
         return true;
     }
-    if (command != "info" && command != "dump" && command != "attr") {
+    if (command != "info" && command != "dump" && command != "attr" && command != "edit") {
         error = "unknown command \"" + command + "\"";
         return false;
     }
@@ -85,6 +127,14 @@ bool ParseDsInfoOptions(const std::vector<std::string>& args, DsInfoOptions& opt
         const std::string& option = args[i];
         if (option == "--describe") {
             options.describe = true;
+            continue;
+        }
+        if (option == "--transaction") {
+            options.transaction = true;
+            continue;
+        }
+        if (option == "--insert") {
+            options.edits.push_back({});
             continue;
         }
         if (i + 1 >= args.size()) {
@@ -119,6 +169,14 @@ bool ParseDsInfoOptions(const std::vector<std::string>& args, DsInfoOptions& opt
             options.method = static_cast<int>(number);
         } else if (option == "--limit" && ParseLong(value, number) && number >= 0) {
             options.limit = number;
+        } else if ((option == "--update" || option == "--delete") && ParseLong(value, number) &&
+                   number > 0) {
+            DsInfoEdit& edit = options.edits.emplace_back();
+            edit.kind = option == "--update" ? DsInfoEdit::kUpdate : DsInfoEdit::kDelete;
+            edit.id = number;
+        } else if (option == "--set" || option == "--null" || option == "--shape") {
+            if (!AddToLastEdit(options.edits, option, value, error))
+                return false;
         } else if (option == "--key" && value.find('=') != std::string::npos &&
                    value.find('=') > 0) {
             options.keyField = value.substr(0, value.find('='));
@@ -159,6 +217,18 @@ bool ParseDsInfoOptions(const std::vector<std::string>& args, DsInfoOptions& opt
     }
     if ((options.describe || !options.keyField.empty()) && command != "attr") {
         error = "--describe and --key go with attr";
+        return false;
+    }
+    if (command == "edit" && options.edits.empty()) {
+        error = "edit needs at least one --insert, --update or --delete";
+        return false;
+    }
+    if (command != "edit" && (!options.edits.empty() || options.transaction)) {
+        error = "changes and --transaction go with edit";
+        return false;
+    }
+    if (command == "edit" && (options.rect || options.near)) {
+        error = "edit finds records by FeatureId, not by shape";
         return false;
     }
     if (options.describe && !options.keyField.empty()) {

@@ -7,8 +7,17 @@
 
 #include "plugins/framework/Shapes.h"
 
+// One change of the edit command.
+struct DsInfoEdit {
+    enum Kind { kInsert, kUpdate, kDelete } kind = kInsert;
+    long id = 0;  // the record updated or deleted
+    // Field values as given; no text sets the field to null.
+    std::vector<std::pair<std::string, std::optional<std::string>>> values;
+    std::string shape;  // well-known text or GeoJSON; empty leaves the shape
+};
+
 struct DsInfoOptions {
-    std::string command;  // register, unregister, plugins, info, dump, attr
+    std::string command;  // register, unregister, plugins, info, dump, attr, edit
     std::string library;  // register, unregister
     std::string type;
     std::string server, user, password, database, dsn;
@@ -22,6 +31,8 @@ struct DsInfoOptions {
     long limit = -1;
     bool describe = false;           // attr: fields and record count only
     std::string keyField, keyValue;  // attr: look up one record by its key
+    std::vector<DsInfoEdit> edits;   // edit: the changes, in order
+    bool transaction = false;        // edit: all changes or none
 };
 
 // Fills `options` from the arguments after the program name (the program

@@ -1,8 +1,11 @@
 #include "tools/dsinfo/ShapeText.h"
 
+#include <ogr_api.h>
+
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <type_traits>
 #include <vector>
 
 #include "plugins/framework/Shapes.h"
@@ -198,4 +201,90 @@ std::string ShapeToGeoJson(const EShape& shape) {
     if (geometry.type.empty())
         return "null";
     return "{\"type\":\"" + geometry.type + "\",\"coordinates\":" + geometry.json + "}";
+}
+
+namespace {
+
+struct OgrGeometryDeleter {
+    void operator()(OGRGeometryH geometry) const { OGR_G_DestroyGeometry(geometry); }
+};
+using OgrGeometry = std::unique_ptr<std::remove_pointer_t<OGRGeometryH>, OgrGeometryDeleter>;
+
+// Appends the points of a point, a line string or a ring as one part.
+void AppendPart(OGRGeometryH geometry, EMultiShape& shape) {
+    const bool hasZ = OGR_G_Is3D(geometry);
+    std::vector<EPoint> points;
+    for (int i = 0; i < OGR_G_GetPointCount(geometry); ++i) {
+        EPoint point(OGR_G_GetX(geometry, i), OGR_G_GetY(geometry, i));
+        if (hasZ)
+            point.z = OGR_G_GetZ(geometry, i);
+        points.push_back(point);
+    }
+    shape.AddPart(points);
+    if (hasZ)
+        shape.SetHasZ(true);
+}
+
+// Every line string or ring under `geometry`, each as a part.
+void AppendParts(OGRGeometryH geometry, EMultiShape& shape) {
+    const int children = OGR_G_GetGeometryCount(geometry);
+    if (children == 0) {
+        AppendPart(geometry, shape);
+        return;
+    }
+    for (int i = 0; i < children; ++i)
+        AppendParts(OGR_G_GetGeometryRef(geometry, i), shape);
+}
+
+std::unique_ptr<EShape> ShapeFromOgr(OGRGeometryH geometry) {
+    if (OGR_G_IsEmpty(geometry))
+        return std::make_unique<ENilShape>();
+    std::unique_ptr<EMultiShape> shape;
+    switch (wkbFlatten(OGR_G_GetGeometryType(geometry))) {
+        case wkbPoint: {
+            auto point = std::make_unique<EPoint>(OGR_G_GetX(geometry, 0), OGR_G_GetY(geometry, 0));
+            if (OGR_G_Is3D(geometry))
+                point->z = OGR_G_GetZ(geometry, 0);
+            return point;
+        }
+        case wkbMultiPoint:
+            shape = std::make_unique<EMultiPoint>();
+            break;
+        case wkbLineString:
+        case wkbMultiLineString:
+            shape = std::make_unique<ELine>();
+            break;
+        case wkbPolygon:
+        case wkbMultiPolygon:
+            shape = std::make_unique<EPolygon>();
+            break;
+        default:
+            return nullptr;
+    }
+    AppendParts(geometry, *shape);
+    return shape;
+}
+
+}  // namespace
+
+std::unique_ptr<EShape> ShapeFromText(const std::string& text, std::string& error) {
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    OGRGeometryH parsed = nullptr;
+    if (first != std::string::npos && text[first] == '{') {
+        parsed = OGR_G_CreateGeometryFromJson(text.c_str());
+    } else {
+        char* wkt = const_cast<char*>(text.c_str());  // OGR only reads it
+        if (OGR_G_CreateFromWkt(&wkt, nullptr, &parsed) != OGRERR_NONE)
+            parsed = nullptr;
+    }
+    OgrGeometry geometry(parsed);
+    if (!geometry) {
+        error = "not a well-known text or GeoJSON geometry";
+        return nullptr;
+    }
+    std::unique_ptr<EShape> shape = ShapeFromOgr(geometry.get());
+    if (!shape)
+        error = std::string("geometries of type ") +
+                OGRGeometryTypeToName(OGR_G_GetGeometryType(geometry.get())) + " are not supported";
+    return shape;
 }

@@ -54,4 +54,45 @@ TEST(ShapeText, PointsLinesAndNothing) {
     EXPECT_EQ(ShapeToGeoJson(bad), "{\"type\":\"Point\",\"coordinates\":[null,1]}");
 }
 
+TEST(ShapeText, ShapesFromWellKnownTextAndGeoJson) {
+    struct Case {
+        const char* text;
+        int type;         // EShape type code, 0 when refused
+        const char* wkt;  // written back, or the reason it was refused
+    };
+    const Case cases[] = {
+        {"POINT (5 6)", EShape::kPoint, "POINT (5 6)"},
+        {R"({"type": "Point", "coordinates": [7, 8]})", EShape::kPoint, "POINT (7 8)"},
+        {"MULTIPOINT ((1 2), (3 4))", EShape::kMultiPoint, "MULTIPOINT ((1 2), (3 4))"},
+        {"MULTILINESTRING ((0 0, 1 1), (2 2, 3 3))", EShape::kLine,
+         "MULTILINESTRING ((0 0, 1 1), (2 2, 3 3))"},
+        {R"({"type": "Polygon", "coordinates": [[[0,0],[10,0],[10,10],[0,10],[0,0]],
+                                                 [[2,2],[3,2],[3,3],[2,3],[2,2]]]})",
+         EShape::kPolygon, "POLYGON ((0 0, 10 0, 10 10, 0 10, 0 0), (2 2, 3 2, 3 3, 2 3, 2 2))"},
+        {"MULTIPOLYGON (((0 0, 1 0, 1 1, 0 0)), ((5 5, 6 5, 6 6, 5 5)))", EShape::kPolygon,
+         "MULTIPOLYGON (((0 0, 1 0, 1 1, 0 0)), ((5 5, 6 5, 6 6, 5 5)))"},
+        {"POINT EMPTY", EShape::kNil, ""},
+        {"POINT (1", 0, "not a well-known text or GeoJSON geometry"},
+        {R"({"type": "Point")", 0, "not a well-known text or GeoJSON geometry"},
+        {"GEOMETRYCOLLECTION (POINT (1 1))", 0, "are not supported"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string error;
+        std::unique_ptr<EShape> shape = ShapeFromText(c.text, error);
+        if (c.type == 0) {
+            EXPECT_FALSE(shape);
+            EXPECT_NE(error.find(c.wkt), std::string::npos) << error;
+            continue;
+        }
+        ASSERT_TRUE(shape) << error;
+        EXPECT_EQ(shape->GetShapeType(), c.type);
+        EXPECT_EQ(ShapeToWkt(*shape), c.wkt);
+    }
+    std::string error;
+    std::unique_ptr<EShape> high = ShapeFromText("POINT Z (1 2 3)", error);
+    ASSERT_TRUE(high);
+    EXPECT_EQ(static_cast<EPoint&>(*high).z, 3);
+}
+
 }  // namespace
