@@ -41,13 +41,18 @@ std::unique_ptr<EShape> OfTableKind(std::unique_ptr<EShape> shape, int kind) {
 
 EKovaRecordSet::EKovaRecordSet(EKovaTable& table, const std::vector<std::string>* columns)
     : KovaValueRecordSet(columns), m_table(&table), m_cursor(table.GetConnection()) {
-    for (KV_SHAPE* shape : {&m_feature, &m_filterShape, &m_searchShape, &m_bufferShape})
+    for (KV_SHAPE* shape :
+         {&m_feature, &m_filterShape, &m_searchShape, &m_bufferShape, &m_savedShape})
         KV_shape_create(table.GetCoordRef(), shape);
     m_isOpen = true;
 }
 
 EKovaRecordSet::~EKovaRecordSet() {
-    for (KV_SHAPE shape : {m_feature, m_filterShape, m_searchShape, m_bufferShape})
+    if (m_editStream) {
+        KV_stream_close(m_editStream, 1);
+        KV_stream_free(m_editStream);
+    }
+    for (KV_SHAPE shape : {m_feature, m_filterShape, m_searchShape, m_bufferShape, m_savedShape})
         KV_shape_free(shape);
 }
 
@@ -63,6 +68,7 @@ bool EKovaRecordSet::StartQuery(const std::string& where, bool spatial) {
     m_spatial = spatial;
     m_fields = m_table->GetFields();
     m_values.assign(m_fields.size(), EDBValue());
+    m_changed = EBitSet(m_fields.size());
     m_cursor.Restart();
     return true;
 }
@@ -189,8 +195,9 @@ bool EKovaRecordSet::Execute() {
         m_columns ? 2 : static_cast<int16_t>(m_table->GetSpatialPosition() + 2);
     if (select.size() > KV_MAX_QUERY_COLUMNS)
         return m_cursor.Fail(KV_INVALID_ARGUMENT);
+    m_selectNames = std::move(select);
     std::vector<const char*> names;
-    for (const std::string& name : select)
+    for (const std::string& name : m_selectNames)
         names.push_back(name.c_str());
 
     KovaConstruct construct(tables, m_where);
@@ -240,7 +247,7 @@ bool EKovaRecordSet::MoveNext() {
     for (;;) {
         const int32_t result = m_cursor.Fetch();
         if (result == KV_SUCCESS) {
-            ReadRow();
+            ReadRow(m_cursor.stream());
             return true;
         }
         if (result != KV_FINISHED)
@@ -271,10 +278,12 @@ bool EKovaRecordSet::IsEOF() {
     return m_cursor.state() == KovaCursor::kPastEnd || m_cursor.state() == KovaCursor::kError;
 }
 
-void EKovaRecordSet::ReadRow() {
-    KV_STREAM stream = m_cursor.stream();
+void EKovaRecordSet::ReadRow(KV_STREAM stream) {
+    auto check = [&](int32_t result) {
+        return stream == m_cursor.stream() ? m_cursor.Check(result) : CheckEdit(result);
+    };
     int32_t rowId = -1;
-    if (m_cursor.Check(KV_stream_get_integer(stream, 1, &rowId)) == KV_SUCCESS)
+    if (check(KV_stream_get_integer(stream, 1, &rowId)) == KV_SUCCESS)
         m_values[0] = EDBValue::Integer(rowId);
     else
         m_values[0].SetNull();
@@ -282,9 +291,10 @@ void EKovaRecordSet::ReadRow() {
     for (std::size_t i = 1; i < m_selectFields.size(); ++i) {
         const int field = m_selectFields[i];
         if (field >= 0 && field < static_cast<int>(m_fields.size()))
-            m_cursor.Check(ReadColumnValue(stream, static_cast<int16_t>(i + 1), m_fields[field],
-                                           m_values[field]));
+            check(ReadColumnValue(stream, static_cast<int16_t>(i + 1), m_fields[field],
+                                  m_values[field]));
     }
+    m_changed.ClearAll();
 }
 
 bool EKovaRecordSet::CanUpdate() {

@@ -1,15 +1,19 @@
 // A record set over a server layer: attribute and spatial queries, reading
-// rows, shapes and annotation values.
+// rows, shapes and annotation values; adding, changing and deleting records,
+// in server transactions when asked.
 #pragma once
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "plugins/framework/BitSet.h"
+#include "plugins/kovasrc/KovaColumns.h"
 #include "plugins/kovasrc/KovaCursor.h"
 #include "plugins/kovasrc/KovaValueRecordSet.h"
 
 class EKovaTable;
+struct KovaBoundValue;
 
 class EKovaRecordSet : public KovaValueRecordSet {
     E_DECLARE_RUNTIME_CLASS(EKovaRecordSet)
@@ -54,6 +58,20 @@ class EKovaRecordSet : public KovaValueRecordSet {
     bool QueryShape(EShape& shape) override;
     bool ComputeColumnStats(const std::string& column, EColumnStats& stats) override;
 
+    bool BeginTransaction() override;
+    bool PrepareTransaction() override { return true; }
+    bool CommitTransaction() override;
+    bool RollBackTransaction() override;
+    bool EditRecord() override;
+    bool SetValue(const std::string& field, const EDBValue& value) override;
+    bool SetShape(const EShape& shape) override;
+    bool UpdateRecord() override;
+    bool CancelUpdate() override;
+    bool AddNewRecord() override;
+    bool DeleteRecord() override;
+    bool StopEditing() override { return UpdateRecord(); }
+    int GetEditMode() override { return m_editMode; }
+
   protected:
     // Annotation fields read the current annotation.
     EDBValue ValueAt(int index) override;
@@ -67,7 +85,30 @@ class EKovaRecordSet : public KovaValueRecordSet {
     bool PrepareSearchShape();
     // Moves the source to its next record with a shape; false when exhausted.
     bool NextSourceShape(bool first);
-    void ReadRow();
+    // Reads the current row's values from `stream`, which ran the select list.
+    void ReadRow(KV_STREAM stream);
+
+    // Editing (EKovaRecordSetEdit.cpp).
+    enum EditMode { kNotEditing = 0, kEditing = 1, kAdding = 2 };
+    bool MakeEditStream();
+    // Closes the edit stream; false when the close failed.
+    bool CloseEditStream();
+    // Records a result of a call on the edit stream; answers it.
+    int32_t CheckEdit(int32_t result);
+    // Every value null, row id 0, nothing changed, the feature nil.
+    void ResetRow();
+    void ClearChanges();
+    // Whether an edit writes the column: every column of an insert is listed;
+    // an update lists the changed ones the server does not maintain.
+    bool IsListed(const KovaEditColumn& column) const;
+    bool IsWritten(const KovaEditColumn& column) const;
+    // Gives the edit statement its values and runs it.
+    bool WriteValues();
+    int32_t WriteValue(int16_t column, int field, KovaBoundValue& slot);
+    // Reads the current record again from the server.
+    void ReloadRow();
+    // Deletes the current record with a statement of our own.
+    int32_t DeleteByStatement();
     EDBValue AnnotationValue(int index);
     bool HasRecord() const { return m_cursor.state() > 0; }
 
@@ -78,7 +119,8 @@ class EKovaRecordSet : public KovaValueRecordSet {
     KV_SHAPE m_searchShape = nullptr;
     KV_SHAPE m_bufferShape = nullptr;
     std::vector<ETableField> m_fields;
-    std::vector<int> m_selectFields;  // the field each select column fills, -1 for none
+    std::vector<std::string> m_selectNames;  // the select list of the query
+    std::vector<int> m_selectFields;         // the field each select column fills, -1 for none
     long m_rowId = -1;
     std::vector<EDBValue> m_values;
     std::string m_where;
@@ -88,4 +130,11 @@ class EKovaRecordSet : public KovaValueRecordSet {
     bool m_flag = true;
     double m_distance = 0.0;
     ERecordSet* m_source = nullptr;
+
+    KV_STREAM m_editStream = nullptr;
+    KV_SHAPE m_savedShape = nullptr;  // the feature before the edit's first SetShape
+    int m_editMode = kNotEditing;
+    bool m_valuesChanged = false;
+    bool m_shapeChanged = false;
+    EBitSet m_changed;  // one bit per field
 };

@@ -1,5 +1,6 @@
 #include "plugins/kovasrc/EKovaTable.h"
 
+#include <cstring>
 #include <vector>
 
 #include "plugins/framework/TextCompare.h"
@@ -101,6 +102,10 @@ bool EKovaTable::OpenLayer(const std::string& kind) {
         c.Record(KV_layerinfo_get_coordref(m_layerInfo, m_coordRef)) != KV_SUCCESS ||
         c.Record(KV_layerinfo_get_shape_types(m_layerInfo, &m_shapeBits)) != KV_SUCCESS)
         return false;
+    char table[KV_QUALIFIED_TABLE_NAME_LEN] = {}, column[KV_MAX_NAME_LEN] = {};
+    m_layerTable = KV_layerinfo_get_spatial_column(m_layerInfo, table, column) == KV_SUCCESS
+                       ? std::string(table, strnlen(table, sizeof table))
+                       : m_serverTable;
     m_is3D = KV_layerinfo_is_3D(m_layerInfo) != 0;
     m_isMeasured = KV_layerinfo_is_measured(m_layerInfo) != 0;
 
@@ -137,6 +142,7 @@ bool EKovaTable::OpenLayer(const std::string& kind) {
 bool EKovaTable::DescribeFields() {
     m_fields.clear();
     m_select.clear();
+    m_editColumns.clear();
     m_spatialPosition = -1;
     m_queryTables = {m_serverTable};
     m_joinClause.clear();
@@ -145,7 +151,7 @@ bool EKovaTable::DescribeFields() {
         AppendAnnotationFields(m_fields);
     const ETableField shapeField("shape", ShapeFieldType(m_shapeKind));
     return DescribeColumns(*m_connection, m_serverTable, "", m_spatialColumn, shapeField, m_fields,
-                           m_select, &m_spatialPosition) == KV_SUCCESS &&
+                           m_select, &m_spatialPosition, &m_editColumns) == KV_SUCCESS &&
            m_spatialPosition >= 0;
 }
 

@@ -66,6 +66,10 @@ class EKovaTable : public EFeatureTable {
     bool IsMeasured() const { return m_isMeasured; }
     KV_COORDREF GetCoordRef() const { return m_coordRef; }
     const std::vector<KovaSelectColumn>& GetSelectList() const { return m_select; }
+    // The columns of the layer's own table, in server order, as edits write them.
+    const std::vector<KovaEditColumn>& GetEditColumns() const { return m_editColumns; }
+    // The table name the layer info reports for the spatial column; edits name it.
+    const std::string& GetLayerTable() const { return m_layerTable; }
     int GetSpatialPosition() const { return m_spatialPosition; }
     // The tables of queries: this one, then the joined ones.
     const std::vector<std::string>& GetQueryTables() const { return m_queryTables; }
@@ -90,6 +94,8 @@ class EKovaTable : public EFeatureTable {
     bool m_annotation = false;
     bool m_mixed = false;
     std::vector<KovaSelectColumn> m_select;
+    std::vector<KovaEditColumn> m_editColumns;
+    std::string m_layerTable;
     int m_spatialPosition = -1;
     std::vector<std::string> m_queryTables;
     std::string m_joinClause;

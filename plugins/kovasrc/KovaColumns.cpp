@@ -28,10 +28,24 @@ ETableField FieldForColumn(const KV_COLUMN_DEF& column) {
     }
 }
 
+namespace {
+
+// Release 3.0.2 does not describe row-id kinds: every column is written there.
+bool IsRowIdByServer([[maybe_unused]] const KV_COLUMN_DEF& column) {
+#if KOVACLIENT_RELEASE >= 80
+    return column.row_id_type == KV_ROWID_BY_SERVER;
+#else
+    return false;
+#endif
+}
+
+}  // namespace
+
 int32_t DescribeColumns(KovaConnection& connection, const std::string& table,
                         const std::string& fieldPrefix, const std::string& spatialColumn,
                         const ETableField& shapeField, std::vector<ETableField>& fields,
-                        std::vector<KovaSelectColumn>& select, int* spatialPosition) {
+                        std::vector<KovaSelectColumn>& select, int* spatialPosition,
+                        std::vector<KovaEditColumn>* editColumns) {
     int16_t count = 0;
     KV_COLUMN_DEF* columns = nullptr;
     const int32_t result = connection.Record(
@@ -41,17 +55,21 @@ int32_t DescribeColumns(KovaConnection& connection, const std::string& table,
     for (int16_t i = 0; i < count; ++i) {
         ETableField field = FieldForColumn(columns[i]);
         KovaSelectColumn entry{table + "." + field.m_name, -1};
+        KovaEditColumn edit{field.m_name, -1, IsRowIdByServer(columns[i])};
         if (!spatialColumn.empty() && EqualsIgnoreCase(field.m_name, spatialColumn)) {
+            edit.field = static_cast<int>(fields.size());
             fields.push_back(shapeField);
             if (spatialPosition)
                 *spatialPosition = static_cast<int>(select.size());
         } else if (columns[i].sde_type != KV_BLOB_TYPE) {
             field.m_name = fieldPrefix + field.m_name;
             field.m_alias = field.m_name;
-            entry.field = static_cast<int>(fields.size());
+            entry.field = edit.field = static_cast<int>(fields.size());
             fields.push_back(std::move(field));
         }
         select.push_back(std::move(entry));
+        if (editColumns)
+            editColumns->push_back(std::move(edit));
     }
     KV_table_free_descriptions(columns);
     return KV_SUCCESS;

@@ -15,6 +15,12 @@ void KovaConnection::Release() {
         delete this;
 }
 
+int32_t KovaConnection::GetMajorRelease() {
+    if (!m_releaseKnown)
+        m_releaseKnown = Record(KV_connection_get_release(m_handle, &m_release)) == KV_SUCCESS;
+    return m_releaseKnown ? m_release.major : 0;
+}
+
 int32_t KovaConnection::Record(int32_t result, KV_STREAM stream) {
     if (result == KV_SUCCESS)
         return result;

@@ -20,6 +20,9 @@ class KovaConnection {
 
     KV_CONNECTION GetHandle() const { return m_handle; }
     bool IsInTransaction() const { return m_inTransaction; }
+    void SetInTransaction(bool inTransaction) { m_inTransaction = inTransaction; }
+    // The server's major release, asked once; 0 when it cannot be told.
+    int32_t GetMajorRelease();
 
     // Records a client library result: any non-zero result becomes the
     // factory's last error; an error also fills the error record, from the
@@ -41,6 +44,8 @@ class KovaConnection {
     int32_t m_extendedErrorCode = 0;
     std::string m_message;
     std::string m_sqlMessage;
+    bool m_releaseKnown = false;
+    KV_RELEASE m_release{};
 };
 
 // A hold on a connection for the life of the object that keeps it.

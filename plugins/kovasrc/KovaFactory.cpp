@@ -45,10 +45,20 @@ class KovaFactory : public EDataSourceFactory {
     }
 
   private:
+    // A connection the server dropped is not shared: a new data source gets a
+    // live one.
+    static bool IsLost(const KovaConnection& connection) {
+        long code = 0, extendedCode = 0;
+        std::string message, sqlMessage;
+        connection.QueryError(code, extendedCode, message, sqlMessage);
+        return code == KV_CONNECTION_LOST;
+    }
+
     KovaConnection* FindShared(const std::string& host, const std::string& database,
                                const std::string& user) const {
         for (KovaDataSource* source : m_sources->sources) {
-            if (source && source->GetConnection() && EqualsIgnoreCase(source->GetHost(), host) &&
+            if (source && source->GetConnection() && !IsLost(*source->GetConnection()) &&
+                EqualsIgnoreCase(source->GetHost(), host) &&
                 EqualsIgnoreCase(source->GetDatabase(), database) &&
                 EqualsIgnoreCase(source->GetUser(), user))
                 return source->GetConnection();

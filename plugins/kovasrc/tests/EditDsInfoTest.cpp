@@ -1,0 +1,176 @@
+// Scripted edits: the dsinfo tool's edit command run against the test server
+// through this build of the plug-in, with and without a transaction.
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/testsupport/TempFolder.h"
+#include "plugins/kovasrc/tests/KovaFixture.h"
+
+namespace kovasrc_test {
+namespace {
+
+#if KOVACLIENT_RELEASE >= 80
+constexpr bool kRelease8 = true;
+const std::string kWells = "kedit80_wells";
+#else
+constexpr bool kRelease8 = false;
+const std::string kWells = "kedit302_wells";
+#endif
+
+std::string ShellQuote(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+std::string BinDir() {
+    const char* binary = std::getenv("TRACTVIEW_BINARY_DIR");
+    return std::string(binary ? binary : ".") + "/bin";
+}
+
+class EditDsInfoTest : public KovaTest {
+  protected:
+    void SetUp() override {
+        KovaTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        if (!std::filesystem::exists(BinDir() + "/dsinfo"))
+            GTEST_SKIP() << "dsinfo is not built in " << BinDir();
+        Sql("SET client_min_messages = warning; DROP TABLE IF EXISTS " + kWells +
+            "; CREATE TABLE " + kWells +
+            " (id serial PRIMARY KEY, name varchar(12), depth float8 CHECK (depth >= 0),"
+            " drilled date, shape geometry(Point, 4326));"
+            " INSERT INTO " +
+            kWells +
+            " (name, depth, shape) VALUES ('Alpha', 10, 'SRID=4326;POINT(1 1)'),"
+            " ('Bravo', 20, 'SRID=4326;POINT(2 2)'), ('Charlie', 30, 'SRID=4326;POINT(3 3)')");
+        // "kovasrc80.dll" is found as libkovasrc80.so in the program folder.
+        const std::string file = kKovaFileName;
+        ASSERT_EQ(Run({"register", BinDir() + "/lib" + file.substr(0, file.size() - 4) + ".so"}), 0)
+            << err;
+    }
+
+    // Runs dsinfo with the registry in the test's folder; keeps its output.
+    int Run(const std::vector<std::string>& args) {
+        std::string command = "TRACTVIEW_REGISTRY_DIR=" + ShellQuote(registry.str()) + " " +
+                              ShellQuote(BinDir() + "/dsinfo") + " --program-dir " +
+                              ShellQuote(BinDir());
+        for (const std::string& arg : args)
+            command += " " + ShellQuote(arg);
+        command += " >" + ShellQuote(folder.str("out")) + " 2>" + ShellQuote(folder.str("err"));
+        const int status = std::system(command.c_str());
+        out = tractview::test_support::readBytes(folder / "out");
+        err = tractview::test_support::readBytes(folder / "err");
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    // Runs the edit command on the wells layer with the given changes.
+    int Edit(const std::vector<std::string>& changes) {
+        std::vector<std::string> args = {"edit",
+                                         "--type",
+                                         kKovaTypeName,
+                                         "--server",
+                                         kKovaServerPrefix + SocketDir(),
+                                         "--user",
+                                         "postgres",
+                                         "--database",
+                                         DatabaseString(),
+                                         "--table",
+                                         kWells + ".shape.Points"};
+        args.insert(args.end(), changes.begin(), changes.end());
+        return Run(args);
+    }
+
+    static std::string Rows() {
+        return Sql(
+            "SELECT string_agg(format('%s|%s|%s|%s|%s', id, name, depth, drilled,"
+            " ST_AsText(shape)),"
+            " '; ' ORDER BY id) FROM " +
+            kWells);
+    }
+
+    tractview::test_support::TempFolder folder{"kedit-dsinfo"};
+    tractview::test_support::TempFolder registry{"kedit-registry"};
+    std::string out, err;
+};
+
+TEST_F(EditDsInfoTest, InsertsUpdatesAndDeletesInOneTransaction) {
+    ASSERT_EQ(Edit({"--transaction",
+                    "--insert",
+                    "--set",
+                    "name=Delta",
+                    "--set",
+                    "drilled=2024-02-29",
+                    "--shape",
+                    "POINT (5 6)",
+                    "--insert",
+                    "--set",
+                    "NAME=Echo",
+                    "--shape",
+                    R"({"type": "Point", "coordinates": [7, 8]})",
+                    "--update",
+                    "2",
+                    "--set",
+                    "depth=4.5",
+                    "--null",
+                    "name",
+                    "--delete",
+                    "3"}),
+              0)
+        << err;
+    const std::string inserted = kRelease8 ? "inserted record " : "inserted a record";
+    EXPECT_EQ(out, inserted + (kRelease8 ? "4" : "") + "\n" + inserted + (kRelease8 ? "5" : "") +
+                       "\nupdated record 2\ndeleted record 3\ncommitted\n");
+    EXPECT_EQ(Rows(),
+              "1|Alpha|10||POINT(1 1); 2||4.5||POINT(2 2); 4|Delta||2024-02-29|POINT(5 6); "
+              "5|Echo|||POINT(7 8)");
+}
+
+TEST_F(EditDsInfoTest, AnyFailureInATransactionRollsEveryChangeBack) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> failing;  // the change after a good insert and update
+        const char* says;
+    };
+    const Case cases[] = {
+        {"a value that is no number",
+         {"--update", "2", "--set", "depth=deep"},
+         "\"deep\" is no value for field \"depth\""},
+        {"a value the server refuses",
+         {"--update", "2", "--set", "depth=-1"},
+         "cannot write record 2"},
+        {"no such record", {"--delete", "99"}, "has no record with FeatureId 99"},
+        {"no such field", {"--insert", "--set", "colour=red"}, "has no field \"colour\""},
+        {"a bad shape", {"--insert", "--shape", "POINT (1"}, "bad shape \"POINT (1\""},
+    };
+    const std::string before = Rows();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> changes = {"--transaction", "--insert", "--set", "name=Foxtrot",
+                                            "--update",      "1",        "--set", "name=Golf"};
+        changes.insert(changes.end(), c.failing.begin(), c.failing.end());
+        EXPECT_EQ(Edit(changes), 2);
+        EXPECT_NE(err.find(c.says), std::string::npos) << err;
+        EXPECT_NE(err.find("rolled back: no change was made"), std::string::npos) << err;
+        EXPECT_EQ(out.find("committed"), std::string::npos) << out;
+        EXPECT_EQ(Rows(), before);
+    }
+    // The server's own reason is passed on.
+    EXPECT_EQ(Edit({"--update", "2", "--set", "depth=-1"}), 2);
+    EXPECT_NE(err.find("data source error " + std::to_string(KV_CONSTRAINT)), std::string::npos)
+        << err;
+}
+
+TEST_F(EditDsInfoTest, WithoutATransactionTheChangesBeforeAFailureStay) {
+    EXPECT_EQ(Edit({"--update", "1", "--set", "name=Kept", "--update", "2", "--set", "depth=-1",
+                    "--update", "3", "--set", "name=Never"}),
+              2);
+    EXPECT_EQ(out, "updated record 1\n");
+    EXPECT_EQ(Rows(), "1|Kept|10||POINT(1 1); 2|Bravo|20||POINT(2 2); 3|Charlie|30||POINT(3 3)");
+}
+
+}  // namespace
+}  // namespace kovasrc_test

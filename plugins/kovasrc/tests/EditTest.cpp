@@ -1,0 +1,363 @@
+// Editing through the server record sets: refusals, the values written, new
+// records, deletes, transactions and a session lost inside one. Each build
+// edits tables of its own, so both programs can share the test server.
+#include "plugins/kovasrc/tests/KovaFixture.h"
+
+namespace kovasrc_test {
+namespace {
+
+#if KOVACLIENT_RELEASE >= 80
+constexpr bool kRelease8 = true;
+const std::string kPrefix = "kedit80";
+#else
+constexpr bool kRelease8 = false;
+const std::string kPrefix = "kedit302";
+#endif
+const std::string kSites = kPrefix + "_sites";
+const std::string kHistory = kPrefix + "_history";  // registered as versioned
+const std::string kReader = kPrefix + "_reader";    // may only read
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at))
+        text.replace(at, from.size(), to), at += to.size();
+    return text;
+}
+
+class EditTest : public KovaTest {
+  protected:
+    void SetUp() override {
+        KovaTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        Sql(Replace(R"SQL(
+SET client_min_messages = warning;
+DROP TABLE IF EXISTS @_sites, @_history;
+CREATE TABLE @_sites (id serial PRIMARY KEY, name varchar(8), depth float8, lanes smallint,
+                      code int, found date, shape geometry(Point, 4326));
+INSERT INTO @_sites (name, depth, found, shape) VALUES
+  ('Alpha', 12.5, '2024-01-31', 'SRID=4326;POINT(1 1)'),
+  ('Bravo', 30, NULL, 'SRID=4326;POINT(2 2)'),
+  ('Charlie', NULL, NULL, 'SRID=4326;POINT(3 3)');
+CREATE TABLE @_history (LIKE @_sites INCLUDING ALL);
+INSERT INTO @_history SELECT * FROM @_sites;
+SELECT pg_advisory_xact_lock(7303);
+CREATE TABLE IF NOT EXISTS public.kova_registration (
+    table_schema name, table_name name, row_id_column name, multiversion boolean,
+    PRIMARY KEY (table_schema, table_name));
+INSERT INTO kova_registration VALUES ('public', '@_history', 'id', true) ON CONFLICT DO NOTHING;
+DO $$ BEGIN
+  IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = '@_reader') THEN
+    CREATE ROLE @_reader LOGIN PASSWORD 'secret';
+  END IF;
+END $$;
+GRANT SELECT ON @_sites, kova_registration, kova_annotation TO @_reader;
+)SQL",
+                    "@", kPrefix));
+        table = OpenLayer(kSites + ".shape.Points");
+        ASSERT_TRUE(table && table->IsOpen());
+    }
+
+    std::unique_ptr<ERecordSet> Select(const std::string& where = "") {
+        std::unique_ptr<ERecordSet> set = table->CreateRecordSet(where, nullptr);
+        EXPECT_TRUE(set && set->IsBOF()) << where;
+        return set;
+    }
+
+    // The table's rows as another session sees them.
+    static std::string Rows() {
+        return Sql(
+            "SELECT string_agg(format('%s|%s|%s|%s|%s|%s|%s', id, name, depth, lanes, code,"
+            " found, ST_AsText(shape)), '; ' ORDER BY id) FROM " +
+            kSites);
+    }
+    static std::string Row(int id) {
+        return Sql(
+            "SELECT format('%s|%s|%s|%s|%s|%s|%s', id, name, depth, lanes, code, found,"
+            " ST_AsText(shape))"
+            " FROM " +
+            kSites + " WHERE id = " + std::to_string(id));
+    }
+
+    static EPoint PointOf(ERecordSet& set) {
+        EPoint point;
+        EXPECT_TRUE(set.QueryShape(point));
+        return point;
+    }
+
+    std::unique_ptr<EKovaTable> table;
+};
+
+TEST_F(EditTest, EditIsRefusedWithoutPermissionOnAnnotationLayersAndVersionedTables) {
+    struct Case {
+        const char* what;
+        std::string layer, user;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"the user may only read", kSites + ".shape.Points", kReader, false},
+        {"an annotation layer", "labels.shape.Annotations", "postgres", false},
+        // Release 3.0.2 cannot tell a versioned table from another.
+        {"a versioned table", kHistory + ".shape.Points", "postgres", !kRelease8},
+        {"a plain table", kSites + ".shape.Points", "postgres", true},
+    };
+    const std::string before = Rows();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<EDataSource> source = Connect(c.user, c.user == "postgres" ? "" : "secret");
+        ASSERT_TRUE(source);
+        std::unique_ptr<EWorkspace> workspace = source->OpenWorkspace("Default");
+        std::unique_ptr<ETable> layer = workspace->OpenTable(c.layer);
+        ASSERT_TRUE(layer && layer->IsOpen());
+        std::unique_ptr<ERecordSet> set = layer->CreateRecordSet("", nullptr);
+        ASSERT_TRUE(set && set->IsBOF());
+        EXPECT_EQ(set->CanUpdate(), c.allowed);
+        EXPECT_EQ(set->EditRecord(), c.allowed);
+        EXPECT_EQ(set->GetEditMode(), c.allowed ? 1 : 0);
+        EXPECT_TRUE(set->CancelUpdate());
+        if (!c.allowed) {
+            EXPECT_FALSE(set->AddNewRecord());
+            EXPECT_FALSE(set->DeleteRecord());
+            EXPECT_FALSE(set->SetValue("name", EDBValue::String("x")));
+            EXPECT_EQ(set->GetEditMode(), 0);
+        }
+    }
+    EXPECT_EQ(Rows(), before);
+}
+
+TEST_F(EditTest, UpdateWritesTheChangedFieldsAndStoresCutTextBack) {
+    struct Case {
+        const char* given;
+        const char* stored;  // the column holds eight characters
+    };
+    const Case cases[] = {
+        {"Goldfield Main", "Goldfiel"},
+        {"Ägäisches Meer", "Ägäische"},  // cut by characters, not bytes
+        {"Ely", "Ely"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.given);
+        std::unique_ptr<ERecordSet> set = Select("id = 1");
+        ASSERT_TRUE(set->EditRecord());
+        ASSERT_TRUE(set->SetValue("name", EDBValue::String(c.given)));
+        ASSERT_TRUE(set->SetValue("LANES", EDBValue::Integer(3)));
+        ASSERT_TRUE(set->UpdateRecord());
+        EXPECT_EQ(set->GetEditMode(), 0);
+        EXPECT_EQ(set->GetFieldValue("name").GetString(), c.stored);
+        EXPECT_EQ(Row(1), "1|" + std::string(c.stored) + "|12.5|3||2024-01-31|POINT(1 1)");
+    }
+}
+
+TEST_F(EditTest, UpdateWithNothingChangedWritesNothing) {
+    const std::string version = "SELECT xmin::text FROM " + kSites + " WHERE id = 2";
+    const std::string before = Sql(version);
+    std::unique_ptr<ERecordSet> set = Select("id = 2");
+    ASSERT_TRUE(set->EditRecord());
+    EXPECT_TRUE(set->UpdateRecord());
+    EXPECT_EQ(set->GetEditMode(), 0);
+    ASSERT_TRUE(set->EditRecord());
+    EXPECT_TRUE(set->StopEditing());
+    EXPECT_EQ(Sql(version), before);  // any update, even of equal values, makes a new row version
+}
+
+TEST_F(EditTest, NewRecordTakesItsRowIdOnRelease8Only) {
+    std::unique_ptr<ERecordSet> set = Select();
+    ASSERT_TRUE(set->AddNewRecord());
+    EXPECT_EQ(set->GetEditMode(), 2);
+    EXPECT_EQ(set->GetKeyValue().GetInteger(), 0);
+    ASSERT_TRUE(set->SetValue("name", EDBValue::String("Delta")));
+    ASSERT_TRUE(set->SetValue("depth", EDBValue::Real(4.5)));
+    ASSERT_TRUE(set->SetShape(EPoint(5, 6)));
+    ASSERT_TRUE(set->UpdateRecord());
+    EXPECT_EQ(set->GetEditMode(), 0);
+    EXPECT_EQ(Row(4), "4|Delta|4.5||||POINT(5 6)");
+    EXPECT_EQ(set->GetKeyValue().GetInteger(), kRelease8 ? 4 : 0);
+    EXPECT_EQ(set->GetFieldValue("FeatureId").GetInteger(), kRelease8 ? 4 : 0);
+
+    // A record given nothing takes the column defaults and no shape.
+    ASSERT_TRUE(set->AddNewRecord());
+    ASSERT_TRUE(set->UpdateRecord());
+    EXPECT_EQ(Row(5), "5||||||");
+}
+
+TEST_F(EditTest, DatesRoundTrip) {
+    struct Case {
+        EDBValue given;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {EDBValue::Date("20240131"), "2024-01-31"},
+        {EDBValue::Date("18590608"), "1859-06-08"},
+        {EDBValue::String("20000229"), "2000-02-29"},
+        {EDBValue(), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        std::unique_ptr<ERecordSet> set = Select("id = 3");
+        ASSERT_TRUE(set->EditRecord());
+        ASSERT_TRUE(set->SetValue("found", c.given));
+        ASSERT_TRUE(set->UpdateRecord());
+        EXPECT_EQ(Sql("SELECT coalesce(found::text, '') FROM " + kSites + " WHERE id = 3"),
+                  c.stored);
+        std::unique_ptr<ERecordSet> again = Select("id = 3");
+        EXPECT_EQ(again->GetFieldValue("found"),
+                  c.given.IsNull() ? EDBValue() : EDBValue::Date(c.given.GetString()));
+    }
+}
+
+TEST_F(EditTest, FailedUpdateRestoresTheRecordFromTheServer) {
+    struct Case {
+        const char* field;
+        EDBValue value;
+    };
+    const Case cases[] = {
+        {"lanes", EDBValue::Integer(70000)},  // beyond a 16-bit integer
+        {"code", EDBValue::Real(1e12)},       // beyond a 32-bit integer
+        {"found", EDBValue::String("soon")},
+        {"found", EDBValue::Date("20241301")},  // no thirteenth month
+    };
+    const std::string before = Rows();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value.GetString());
+        std::unique_ptr<ERecordSet> set = Select("id = 1");
+        ASSERT_TRUE(set->EditRecord());
+        ASSERT_TRUE(set->SetValue("name", EDBValue::String("Changed")));
+        ASSERT_TRUE(set->SetShape(EPoint(7, 7)));
+        ASSERT_TRUE(set->SetValue(c.field, c.value));
+        EXPECT_FALSE(set->UpdateRecord());
+        EXPECT_EQ(set->GetEditMode(), 0);
+        EXPECT_EQ(set->GetFieldValue("name").GetString(), "Alpha");
+        EXPECT_EQ(PointOf(*set), EPoint(1, 1));
+    }
+    EXPECT_EQ(Rows(), before);
+}
+
+TEST_F(EditTest, DeleteFallsBackToAStatementOnRelease3) {
+    std::unique_ptr<ERecordSet> set = Select("id = 3");
+    ASSERT_TRUE(set->DeleteRecord());
+    EXPECT_EQ(set->GetKeyValue().GetInteger(), 0);
+    EXPECT_FALSE(set->DeleteRecord());  // no current record any more
+    EXPECT_EQ(Sql("SELECT count(*) FROM " + kSites), "2");
+
+    // A server that refuses deletes by row id as release 3 servers may: the
+    // client's parameterised delete meets an invalid-cursor-state error, a
+    // plain statement goes through.
+    Sql(Replace(R"SQL(
+CREATE OR REPLACE FUNCTION @_refuse() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+  IF current_query() LIKE '%$1%' THEN
+    RAISE EXCEPTION 'deletes by row id are refused' USING ERRCODE = '24000';
+  END IF;
+  RETURN OLD;
+END $$;
+CREATE TRIGGER refuse BEFORE DELETE ON @_sites FOR EACH ROW EXECUTE FUNCTION @_refuse();
+)SQL",
+                "@", kPrefix));
+    set = Select("id = 2");
+    EXPECT_EQ(set->DeleteRecord(), !kRelease8);
+    EXPECT_EQ(Sql("SELECT count(*) FROM " + kSites + " WHERE id = 2"), kRelease8 ? "1" : "0");
+    if (kRelease8) {
+        EXPECT_EQ(EDataSourceFactory::m_lastError, KV_STREAM_STATE);
+    }
+}
+
+TEST_F(EditTest, RollbackLeavesTheTableAsItWas) {
+    const std::string before = Rows();
+    std::unique_ptr<ERecordSet> set = Select();
+    ASSERT_TRUE(set->BeginTransaction());
+    EXPECT_TRUE(set->PrepareTransaction());
+    ASSERT_TRUE(set->EditRecord());
+    ASSERT_TRUE(set->SetValue("name", EDBValue::String("Omega")));
+    ASSERT_TRUE(set->UpdateRecord());
+    ASSERT_TRUE(set->MoveNext());
+    ASSERT_TRUE(set->DeleteRecord());
+    ASSERT_TRUE(set->AddNewRecord());
+    ASSERT_TRUE(set->SetValue("name", EDBValue::String("Echo")));
+    ASSERT_TRUE(set->SetShape(EPoint(8, 8)));
+    ASSERT_TRUE(set->UpdateRecord());
+    EXPECT_EQ(Rows(), before);  // nothing is seen outside the transaction
+    ASSERT_TRUE(set->RollBackTransaction());
+    EXPECT_FALSE(set->RollBackTransaction());  // none is open now
+    EXPECT_EQ(Rows(), before);
+    EXPECT_EQ(Column(*set, "name"), (std::vector<std::string>{"Alpha", "Bravo", "Charlie"}));
+}
+
+TEST_F(EditTest, CommitIsVisibleToASecondConnection) {
+    std::unique_ptr<ERecordSet> set = Select("id = 1");
+    ASSERT_TRUE(set->BeginTransaction());
+    ASSERT_TRUE(set->EditRecord());
+    ASSERT_TRUE(set->SetValue("depth", EDBValue::Real(99.25)));
+    ASSERT_TRUE(set->UpdateRecord());
+    const std::string depth = "SELECT depth FROM " + kSites + " WHERE id = 1";
+    EXPECT_EQ(Sql(depth), "12.5");
+    ASSERT_TRUE(set->CommitTransaction());
+    EXPECT_EQ(Sql(depth), "99.25");
+    EXPECT_FALSE(set->CommitTransaction());
+}
+
+TEST_F(EditTest, EditIsCancelledByAMoveAndByCancelUpdate) {
+    const std::string before = Rows();
+    std::unique_ptr<ERecordSet> set = Select();
+    EXPECT_FALSE(set->SetValue("name", EDBValue::String("Omega")));  // not editing
+    ASSERT_TRUE(set->EditRecord());
+    ASSERT_TRUE(set->SetValue("name", EDBValue::String("Omega")));
+    ASSERT_TRUE(set->SetShape(EPoint(9, 9)));
+    ASSERT_TRUE(set->MoveNext());
+    EXPECT_EQ(set->GetEditMode(), 0);
+    EXPECT_EQ(set->GetFieldValue("name").GetString(), "Bravo");
+    ASSERT_TRUE(set->MoveFirst());
+    EXPECT_EQ(set->GetFieldValue("name").GetString(), "Alpha");
+    EXPECT_EQ(Rows(), before);
+
+    ASSERT_TRUE(set->EditRecord());
+    ASSERT_TRUE(set->SetValue("name", EDBValue::String("Omega")));
+    ASSERT_TRUE(set->SetShape(EPoint(9, 9)));
+    ASSERT_TRUE(set->SetShape(EPoint(8, 8)));  // the saved shape is the one before the edit
+    EXPECT_EQ(set->GetFieldValue("name").GetString(), "Omega");
+    EXPECT_EQ(PointOf(*set), EPoint(8, 8));
+    EXPECT_TRUE(set->CancelUpdate());
+    EXPECT_EQ(set->GetFieldValue("name").GetString(), "Alpha");
+    EXPECT_EQ(PointOf(*set), EPoint(1, 1));
+    EXPECT_EQ(Rows(), before);
+}
+
+TEST_F(EditTest, ALostSessionInsideATransactionWritesNothing) {
+    const std::string before = Rows();
+    std::unique_ptr<ERecordSet> set = Select();
+    ASSERT_TRUE(set->BeginTransaction());
+    ASSERT_TRUE(set->EditRecord());
+    ASSERT_TRUE(set->SetValue("name", EDBValue::String("Omega")));
+    ASSERT_TRUE(set->UpdateRecord());
+    ASSERT_TRUE(set->AddNewRecord());
+    ASSERT_TRUE(set->SetValue("name", EDBValue::String("Echo")));
+    // End the session holding the table's row locks from a second connection, as a
+    // server shutdown or a cut network would; the call waits until it is gone.
+    EXPECT_EQ(Sql("SELECT count(*) FILTER (WHERE pg_terminate_backend(pid, 10000)) FROM pg_locks"
+                  " WHERE relation = '" +
+                  kSites + "'::regclass AND mode = 'RowExclusiveLock'"),
+              "1");
+    EXPECT_FALSE(set->UpdateRecord());
+    EXPECT_EQ(EDataSourceFactory::m_lastError, KV_CONNECTION_LOST);
+    EXPECT_FALSE(set->CommitTransaction());
+    EXPECT_EQ(Rows(), before);
+}
+
+TEST_F(EditTest, AnOpenTransactionIsRolledBackWhenTheLastHolderGoesAway) {
+    const std::string before = Rows();
+    const std::string locks = "SELECT count(*) FROM pg_locks WHERE relation = '" + kSites +
+                              "'::regclass AND mode = 'RowExclusiveLock'";
+    std::unique_ptr<ERecordSet> set = Select("id = 1");
+    ASSERT_TRUE(set->BeginTransaction());
+    ASSERT_TRUE(set->EditRecord());
+    ASSERT_TRUE(set->SetValue("name", EDBValue::String("Omega")));
+    ASSERT_TRUE(set->UpdateRecord());
+    set.reset();
+    table.reset();
+    EXPECT_EQ(Sql(locks), "1");  // the data source and workspace still hold the connection
+    workspace.reset();
+    source.reset();
+    EXPECT_EQ(Sql(locks), "0");
+    EXPECT_EQ(Rows(), before);
+}
+
+}  // namespace
+}  // namespace kovasrc_test
