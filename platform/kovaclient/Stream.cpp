@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 #include "platform/kovaclient/ErrorRecord.h"
 #include "platform/kovaclient/LayerInfo.h"
@@ -258,6 +259,47 @@ void closeCursor(KV_Stream& s) {
     endCursor(c, scratch);
 }
 
+// A column's value as the caller's number type: integers within its range, reals
+// converted.
+template <class Number>
+int32_t numberValue(KV_Stream* stream, int16_t column, Number* value) {
+    if (stream == nullptr || value == nullptr) {
+        return KV_INVALID_POINTER;
+    }
+    int32_t rc;
+    if constexpr (std::is_integral_v<Number>) {
+        int64_t v = 0;
+        rc = integerCell(*stream, column, std::numeric_limits<Number>::min(),
+                         std::numeric_limits<Number>::max(), v);
+        if (rc == KV_SUCCESS) {
+            *value = static_cast<Number>(v);
+        }
+    } else {
+        double v = 0;
+        rc = realCell(*stream, column, v);
+        if (rc == KV_SUCCESS) {
+            *value = static_cast<Number>(v);
+        }
+    }
+    return rc;
+}
+
+int32_t takeColumnNames(KV_Stream& s, int16_t numColumns, const char* const* columns,
+                        std::vector<std::string>& names) {
+    KV_stream_close(&s, 1);
+    if (numColumns < 1) {
+        return fail(s, KV_INVALID_ARGUMENT);
+    }
+    names.clear();
+    for (int16_t i = 0; i < numColumns; ++i) {
+        if (columns[i] == nullptr) {
+            return fail(s, KV_INVALID_POINTER);
+        }
+        names.emplace_back(columns[i]);
+    }
+    return KV_SUCCESS;
+}
+
 }  // namespace kova
 
 using namespace kova;
@@ -309,19 +351,13 @@ int32_t KV_stream_query(KV_STREAM stream, int16_t numColumns, const char* const*
         return KV_INVALID_POINTER;
     }
     KV_Stream& s = *stream;
-    KV_stream_close(stream, 1);
-    if (numColumns < 1) {
-        return fail(s, KV_INVALID_ARGUMENT);
-    }
     std::vector<std::string> names;
-    for (int16_t i = 0; i < numColumns; ++i) {
-        if (columns[i] == nullptr) {
-            return fail(s, KV_INVALID_POINTER);
-        }
-        names.emplace_back(columns[i]);
+    int32_t rc = takeColumnNames(s, numColumns, columns, names);
+    if (rc != KV_SUCCESS) {
+        return rc;
     }
     std::vector<QueryTable> tables;
-    int32_t rc = resolveTables(*s.connection, s.error, *construct, tables);
+    rc = resolveTables(*s.connection, s.error, *construct, tables);
     if (rc == KV_SUCCESS) {
         rc = defineQuery(*s.connection, s.error, std::move(tables), names, construct->where,
                          s.query);
@@ -483,39 +519,15 @@ int32_t KV_stream_get_string(KV_STREAM stream, int16_t column, char* text, size_
 }
 
 int32_t KV_stream_get_smallint(KV_STREAM stream, int16_t column, int16_t* value) {
-    if (stream == nullptr || value == nullptr) {
-        return KV_INVALID_POINTER;
-    }
-    int64_t v = 0;
-    const int32_t rc = integerCell(*stream, column, INT16_MIN, INT16_MAX, v);
-    if (rc == KV_SUCCESS) {
-        *value = static_cast<int16_t>(v);
-    }
-    return rc;
+    return numberValue(stream, column, value);
 }
 
 int32_t KV_stream_get_integer(KV_STREAM stream, int16_t column, int32_t* value) {
-    if (stream == nullptr || value == nullptr) {
-        return KV_INVALID_POINTER;
-    }
-    int64_t v = 0;
-    const int32_t rc = integerCell(*stream, column, INT32_MIN, INT32_MAX, v);
-    if (rc == KV_SUCCESS) {
-        *value = static_cast<int32_t>(v);
-    }
-    return rc;
+    return numberValue(stream, column, value);
 }
 
 int32_t KV_stream_get_float(KV_STREAM stream, int16_t column, float* value) {
-    if (stream == nullptr || value == nullptr) {
-        return KV_INVALID_POINTER;
-    }
-    double v = 0;
-    const int32_t rc = realCell(*stream, column, v);
-    if (rc == KV_SUCCESS) {
-        *value = static_cast<float>(v);
-    }
-    return rc;
+    return numberValue(stream, column, value);
 }
 
 int32_t KV_stream_get_double(KV_STREAM stream, int16_t column, double* value) {

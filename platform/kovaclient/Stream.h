@@ -58,6 +58,11 @@ namespace kova {
 // Ends the cursor (if any) and forgets the current row.
 void closeCursor(KV_Stream& stream);
 
+// Ends what the stream runs and copies the caller's column names; refuses a count
+// below 1 and a null name.
+int32_t takeColumnNames(KV_Stream& stream, int16_t numColumns, const char* const* columns,
+                        std::vector<std::string>& names);
+
 // KV_stream_execute for the editing statements.
 int32_t executeEdit(KV_Stream& stream);
 

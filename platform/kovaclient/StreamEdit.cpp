@@ -330,19 +330,13 @@ int32_t KV_stream_fetch_row(KV_STREAM stream, const char* table, int32_t rowId, 
         return KV_INVALID_POINTER;
     }
     KV_Stream& s = *stream;
-    KV_stream_close(stream, 1);
-    if (numColumns < 1) {
-        return fail(s, KV_INVALID_ARGUMENT);
-    }
     std::vector<std::string> names;
-    for (int16_t i = 0; i < numColumns; ++i) {
-        if (columns[i] == nullptr) {
-            return fail(s, KV_INVALID_POINTER);
-        }
-        names.emplace_back(columns[i]);
+    int32_t rc = takeColumnNames(s, numColumns, columns, names);
+    if (rc != KV_SUCCESS) {
+        return rc;
     }
     std::vector<QueryTable> tables;
-    int32_t rc = resolveTables(*s.connection, s.error, std::vector<std::string>{table}, tables);
+    rc = resolveTables(*s.connection, s.error, std::vector<std::string>{table}, tables);
     if (rc == KV_SUCCESS && !tables[0].info.hasKey) {
         rc = fail(s, KV_NO_ROW_ID);
     }
