@@ -10,6 +10,7 @@ namespace {
 std::string gUnavailable = "the test server was not started";
 std::string gDir, gPort = "55432";
 bool gRealData = false;
+bool gShared = false;  // started by the CTest fixture, which also loaded the real data
 
 std::string script() {
     const char* source = std::getenv("TRACTVIEW_SOURCE_DIR");
@@ -43,13 +44,20 @@ bool loadShapefile(const std::string& file, const std::string& table, const std:
                ignored) == 0;
 }
 
-// Started on first use, so tests that need no server start none.
+// Started on first use, so tests that need no server start none; the server of the
+// CTest fixture when it runs.
 void start() {
     static bool tried = false;
     if (tried) {
         return;
     }
     tried = true;
+    if (std::filesystem::exists(std::string(KOVACLIENT_SHARED_PG_DIR) + "/port")) {
+        gDir = KOVACLIENT_SHARED_PG_DIR;
+        gShared = true;
+        gUnavailable.clear();
+        return;
+    }
     char pattern[] = "/tmp/kovaclient-XXXXXX";
     if (mkdtemp(pattern) == nullptr) {
         gUnavailable = "could not make a temporary folder for the test server";
@@ -72,6 +80,12 @@ void loadRealData() {
         return;
     }
     tried = true;
+    if (gShared) {
+        gRealData = TestServer::sql(
+                        "SELECT to_regclass('deposits') IS NOT NULL AND"
+                        " to_regclass('states') IS NOT NULL") == "t";
+        return;
+    }
     const char* data = std::getenv("TRACTVIEW_TESTDATA");
     if (data == nullptr) {
         return;
@@ -88,7 +102,7 @@ void loadRealData() {
 void TestServer::SetUp() {}
 
 void TestServer::TearDown() {
-    if (!gDir.empty()) {
+    if (!gDir.empty() && !gShared) {
         std::string ignored;
         run(script() + " stop " + gDir + " 2>&1", ignored);
         gDir.clear();

@@ -1,5 +1,6 @@
-// One throw-away PostgreSQL + PostGIS server per test program (scripts/pgtest), with the
-// real deposits and states shapefiles loaded when the test data is present.
+// The throw-away PostgreSQL + PostGIS server (scripts/pgtest) the CTest fixture shares
+// among the test programs, or one of a program's own when it runs by hand, with the real
+// deposits and states shapefiles loaded when the test data is present.
 #pragma once
 
 #include <gtest/gtest.h>
