@@ -125,13 +125,19 @@ std::unique_ptr<BenchData> makeData() {
         return nullptr;
     }
     data->places = data->folder.filePath("points_places_minerals.shp");
-    data->millionPoints = data->folder.filePath("million.shp");
-    writeMillionPoints(data->millionPoints, 3'000'000);
     data->texasDegrees = texasInDegrees(data->bigPolygons);
     return data;
 }
 
 }  // namespace
+
+const QString& BenchData::millionPoints() {
+    if (millionPoints_.isEmpty()) {
+        millionPoints_ = folder.filePath("million.shp");
+        writeMillionPoints(millionPoints_, 3'000'000);
+    }
+    return millionPoints_;
+}
 
 BenchData* benchData() {
     static std::unique_ptr<BenchData> data = makeData();

@@ -9,12 +9,17 @@ namespace mapcomponent::bench {
 
 // The files the benchmarks read, made once per run.
 struct BenchData {
-    QString gisFolder;      // the shared real data, empty when absent
-    QString bigPolygons;    // 49 polygons, 1.3 million vertices (Albers metres)
-    QString places;         // 239,356 points (degrees), unzipped into the temporary folder
-    QString millionPoints;  // 3 million generated points in a 1000 x 1000 square
-    Shape texasDegrees;     // Texas from the big polygons, in degrees (about 100,000 vertices)
+    QString gisFolder;    // the shared real data, empty when absent
+    QString bigPolygons;  // 49 polygons, 1.3 million vertices (Albers metres)
+    QString places;       // 239,356 points (degrees), unzipped into the temporary folder
+    Shape texasDegrees;   // Texas from the big polygons, in degrees (about 100,000 vertices)
     QTemporaryDir folder;
+
+    // 3 million generated points in a 1000 x 1000 square, written on first use.
+    const QString& millionPoints();
+
+  private:
+    QString millionPoints_;
 };
 
 // Null when the shared data are absent.

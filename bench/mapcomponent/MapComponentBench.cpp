@@ -209,24 +209,29 @@ class OgrGeosSearch {
 
 struct SearchCase {
     const char* name;
-    QString BenchData::*file;
+    QString (*file)(BenchData&);
     std::function<Shape(BenchData&)> shape;
     int method;       // for SearchShape
     double distance;  // >= 0: SearchByDistance
 };
 
+QString placesFile(BenchData& d) {
+    return d.places;
+}
+
+QString millionPointsFile(BenchData& d) {
+    return d.millionPoints();
+}
+
 const SearchCase kSearches[] = {
     // Points of Europe inside a 64-sided polygon of 15 degrees' radius.
-    {"PointInPolygon_200k", &BenchData::places, [](BenchData&) { return circle(10, 50, 15, 64); },
-     8, -1},
+    {"PointInPolygon_200k", placesFile, [](BenchData&) { return circle(10, 50, 15, 64); }, 8, -1},
     // Points intersecting Texas, a polygon of about 100,000 vertices.
-    {"PolygonIntersect_200k", &BenchData::places, [](BenchData& d) { return d.texasDegrees; }, 6,
-     -1},
+    {"PolygonIntersect_200k", placesFile, [](BenchData& d) { return d.texasDegrees; }, 6, -1},
     // Points within one degree of Paris.
-    {"Distance_200k", &BenchData::places, [](BenchData&) { return Shape::point(2.35, 48.85); }, 0,
-     1.0},
+    {"Distance_200k", placesFile, [](BenchData&) { return Shape::point(2.35, 48.85); }, 0, 1.0},
     // A tenth of 3 million points by a polygon.
-    {"SelectTenth_3M", &BenchData::millionPoints,
+    {"SelectTenth_3M", millionPointsFile,
      [](BenchData&) { return circle(500, 500, std::sqrt(1e5 / std::numbers::pi), 64); }, 6, -1},
 };
 
@@ -236,7 +241,7 @@ void BM_SearchOurs(benchmark::State& state, const SearchCase& c) {
         state.SkipWithError("the shared GIS data are absent");
         return;
     }
-    auto layer = openLayer(data->*c.file);
+    auto layer = openLayer(c.file(*data));
     const Shape shape = c.shape(*data);
     long found = 0;
     for (auto _ : state) {
@@ -253,7 +258,7 @@ void BM_SearchOgrGeos(benchmark::State& state, const SearchCase& c) {
         state.SkipWithError("the shared GIS data are absent");
         return;
     }
-    OgrGeosSearch ogr(data->*c.file);
+    OgrGeosSearch ogr(c.file(*data));
     const Shape shape = c.shape(*data);
     long found = 0;
     for (auto _ : state) {

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "viewer/mapcomponent/GdalSupport.h"
+#include "viewer/mapcomponent/ShpVertexCount.h"
 
 namespace mapcomponent {
 
@@ -141,6 +142,12 @@ bool FeatureStore::read(void* layerHandle) {
     OGR_L_SetIgnoredFields(layer, ignore.data());
     OGR_L_ResetReading(layer);
 
+    // Sized once: growing by doubling would copy the vertices and touch fresh memory twice.
+    xy_.reserve(2 * shpVertexCount(path_));
+    const auto features = std::size_t(std::max<GIntBig>(0, OGR_L_GetFeatureCount(layer, FALSE)));
+    partEnds_.reserve(features);
+    boxes_.reserve(features);
+    fids_.reserve(features);
     while (OGRFeatureH feature = OGR_L_GetNextFeature(layer)) {
         const std::size_t xyStart = xy_.size();
         const std::size_t partStart = pointEnds_.size();
@@ -207,7 +214,7 @@ bool FeatureStore::read(void* layerHandle) {
     if (shapeType_ == NullShape) {
         return false;
     }
-    // The arrays grew by doubling; they stay as long as the layer.
+    // The arrays stay as long as the layer; trim what the sizing overestimated.
     xy_.shrink_to_fit();
     pointEnds_.shrink_to_fit();
     shells_.shrink_to_fit();

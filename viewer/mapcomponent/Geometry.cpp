@@ -158,7 +158,13 @@ Point Shape::Centroid() const {
 Rectangle Shape::Extent() const {
     Rectangle r = Rectangle::none();
     for (const Point& p : points_) {
-        r = r.united(Rectangle(p.X, p.Y, p.X, p.Y));
+        if (std::isnan(p.X) || std::isnan(p.Y)) {
+            continue;  // a point without a place widens nothing
+        }
+        r.left = std::min(r.left, p.X);
+        r.right = std::max(r.right, p.X);
+        r.bottom = std::min(r.bottom, p.Y);
+        r.top = std::max(r.top, p.Y);
     }
     return r;
 }

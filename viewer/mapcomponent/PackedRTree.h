@@ -36,12 +36,6 @@ class PackedRTree {
     template <class Visit>
     void search(const Box& query, Visit&& visit) const;
 
-    // As search, but asks classify(box) about inner nodes that meet the query: 0 nothing
-    // below matches, 1 test the items, 2 everything below matches. Calls visit(id, sure),
-    // sure being true for items under a node classified 2.
-    template <class Classify, class Visit>
-    void searchClassified(const Box& query, Classify&& classify, Visit&& visit) const;
-
   private:
     static constexpr std::uint32_t kNodeSize = 16;
     std::vector<Box> boxes_;                // leaves first, then each upper level, root last
@@ -73,39 +67,6 @@ void PackedRTree::search(const Box& query, Visit&& visit) const {
                 }
             } else {
                 stack.emplace_back(indices_[pos], level - 1);
-            }
-        }
-    }
-}
-
-template <class Classify, class Visit>
-void PackedRTree::searchClassified(const Box& query, Classify&& classify, Visit&& visit) const {
-    if (itemCount_ == 0) {
-        return;
-    }
-    struct Entry {
-        std::uint32_t node, level;
-        bool sure;
-    };
-    std::vector<Entry> stack;
-    stack.reserve(64);
-    stack.push_back(
-        {std::uint32_t(boxes_.size() - 1), std::uint32_t(levelEnds_.size() - 1), false});
-    while (!stack.empty()) {
-        const Entry e = stack.back();
-        stack.pop_back();
-        const std::uint32_t end = std::min<std::uint32_t>(e.node + kNodeSize, levelEnds_[e.level]);
-        for (std::uint32_t pos = e.node; pos < end; ++pos) {
-            if (!e.sure && !query.intersects(boxes_[pos])) {
-                continue;
-            }
-            if (e.level == 0) {
-                visit(indices_[pos], e.sure);
-                continue;
-            }
-            const int kind = e.sure ? 2 : classify(boxes_[pos]);
-            if (kind != 0) {
-                stack.push_back({indices_[pos], e.level - 1, kind == 2});
             }
         }
     }

@@ -3,32 +3,19 @@
 #include <geos_c.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <memory>
+
+#include "viewer/mapcomponent/AreaLocator.h"
+#include "viewer/mapcomponent/GeosContext.h"
 
 namespace mapcomponent {
 
 namespace {
 
-void ignoreGeosMessage(const char*, void*) {}
-
-// One GEOS context for the user-interface thread; finished at exit.
-class GeosContext {
-  public:
-    GeosContext() : handle_(GEOS_init_r()) {
-        GEOSContext_setNoticeMessageHandler_r(handle_, ignoreGeosMessage, nullptr);
-        GEOSContext_setErrorMessageHandler_r(handle_, ignoreGeosMessage, nullptr);
-    }
-    ~GeosContext() { GEOS_finish_r(handle_); }
-    GEOSContextHandle_t get() const { return handle_; }
-
-  private:
-    GEOSContextHandle_t handle_;
-};
-
 GEOSContextHandle_t geos() {
-    static GeosContext context;
-    return context.get();
+    return geosContext();
 }
 
 struct GeomDeleter {
@@ -254,57 +241,67 @@ Box boxOf(const Shape& shape, double margin) {
     return {r.left - margin, r.bottom - margin, r.right + margin, r.top + margin};
 }
 
-// Runs predicate(feature geometry) over the R-tree candidates of box, retrying once with
-// a repaired feature geometry when GEOS fails on an invalid one. `inside`, when given,
-// answers whether everything in a box surely matches, which spares the exact test of
-// every point deep inside a search polygon.
-template <class Predicate>
-std::vector<std::uint32_t> scan(const FeatureStore& store, const Box& box,
-                                const std::vector<bool>* filter, bool exact, Predicate&& predicate,
-                                const SearchGeometry* inside = nullptr) {
-    std::vector<std::uint32_t> found;
-    auto visit = [&](std::uint32_t f, bool sure) {
-        if (filter != nullptr && (f >= filter->size() || !(*filter)[f])) {
-            return true;
+// Record numbers found, handed out in ascending order: a bitmap over the records is
+// cheaper than sorting a large result.
+class FoundSet {
+  public:
+    explicit FoundSet(std::uint32_t featureCount) : bits_((std::size_t(featureCount) + 63) / 64) {}
+    void add(std::uint32_t f) { bits_[f / 64] |= std::uint64_t(1) << (f % 64); }
+    std::vector<std::uint32_t> ascending() const {
+        std::size_t count = 0;
+        for (std::uint64_t word : bits_) {
+            count += std::size_t(std::popcount(word));
         }
-        if (!exact || sure) {
-            found.push_back(f);
-            return true;
-        }
-        Geom feature = featureToGeos(store, f);
-        if (!feature) {
-            return true;
-        }
-        char hit = predicate(feature.get());
-        if (hit == 2) {
-            if (Geom fixed{GEOSMakeValid_r(geos(), feature.get())}) {
-                hit = predicate(fixed.get());
+        std::vector<std::uint32_t> found;
+        found.reserve(count);
+        for (std::size_t w = 0; w < bits_.size(); ++w) {
+            for (std::uint64_t word = bits_[w]; word != 0; word &= word - 1) {
+                found.push_back(std::uint32_t(w * 64 + std::size_t(std::countr_zero(word))));
             }
         }
-        if (hit == 1) {
-            found.push_back(f);
+        return found;
+    }
+
+  private:
+    std::vector<std::uint64_t> bits_;
+};
+
+// The features whose boxes meet box, pass the filter and pass test(feature number).
+template <class Test>
+std::vector<std::uint32_t> scan(const FeatureStore& store, const Box& box,
+                                const std::vector<bool>* filter, Test&& test) {
+    FoundSet found(store.featureCount());
+    store.index().search(box, [&](std::uint32_t f) {
+        if ((filter == nullptr || (f < filter->size() && (*filter)[f])) && test(f)) {
+            found.add(f);
         }
         return true;
-    };
-    if (inside != nullptr) {
-        store.index().searchClassified(
-            box,
-            [&](const Box& b) {
-                Geom rect(GEOSGeom_createRectangle_r(geos(), b.minX, b.minY, b.maxX, b.maxY));
-                return rect && GEOSPreparedContains_r(geos(), inside->prepared(), rect.get()) == 1
-                           ? 2
-                           : 1;
-            },
-            visit);
-    } else {
-        store.index().search(box, [&](std::uint32_t f) { return visit(f, false); });
-    }
-    std::sort(found.begin(), found.end());
-    return found;
+    });
+    return found.ascending();
 }
 
-// Methods under which a point feature inside the search area surely matches.
-bool pointsInsideMatch(int method) {
+// predicate(feature geometry) on one feature, retried once with a repaired geometry when
+// GEOS fails on an invalid one.
+template <class Predicate>
+bool matches(const FeatureStore& store, std::uint32_t f, Predicate&& predicate) {
+    Geom feature = featureToGeos(store, f);
+    if (!feature) {
+        return false;
+    }
+    char hit = predicate(feature.get());
+    if (hit == 2) {
+        if (Geom fixed{GEOSMakeValid_r(geos(), feature.get())}) {
+            hit = predicate(fixed.get());
+        }
+    }
+    return hit == 1;
+}
+
+// For methods that ask of a single point only where it lies against the search area:
+// the locations that match; 0 for the others.
+int pointLocationsMatching(int method) {
+    constexpr int interior = 1 << AreaLocator::Interior;
+    constexpr int boundary = 1 << AreaLocator::Boundary;
     switch (method) {
         case CommonPoint:
         case CommonPointOrLineCross:
@@ -312,10 +309,17 @@ bool pointsInsideMatch(int method) {
         case AreaIntersect:
         case ContainedBy:
         case CentroidInPolygon:
-            return true;
+            return interior | boundary;
+        case ContainedByNoEdgeTouch:
+            return interior;
         default:
-            return false;
+            return 0;
     }
+}
+
+bool isSinglePoint(const FeatureStore& store, std::uint32_t f) {
+    const std::uint32_t part = store.partBegin(f);
+    return store.partEnd(f) - part == 1 && store.pointEnd(part) - store.pointBegin(part) == 1;
 }
 
 bool usable(const Shape& shape) {
@@ -333,8 +337,9 @@ std::vector<std::uint32_t> searchByShape(const FeatureStore& store, const Shape&
     if (!usable(shape) || method < ExtentOverlap || method > Identical) {
         return {};
     }
+    const Box box = boxOf(shape, 0);
     if (method == ExtentOverlap) {
-        return scan(store, boxOf(shape, 0), filter, false, [](const GEOSGeometry*) { return 1; });
+        return scan(store, box, filter, [](std::uint32_t) { return true; });
     }
     SearchGeometry search(shape);
     if (!search.usable()) {
@@ -347,9 +352,20 @@ std::vector<std::uint32_t> searchByShape(const FeatureStore& store, const Shape&
         }
         return hit;
     };
-    const bool wholeNodes =
-        store.shapeType() == PointShape && search.isArea() && pointsInsideMatch(method);
-    return scan(store, boxOf(shape, 0), filter, true, predicate, wholeNodes ? &search : nullptr);
+    const int locations = pointLocationsMatching(method);
+    if (store.shapeType() == PointShape && locations != 0 && search.isArea()) {
+        // Prepared GEOS predicates on a point ask where it lies; the locator answers
+        // alike without building a geometry per point.
+        const AreaLocator area(geos(), search.geom());
+        return scan(store, box, filter, [&](std::uint32_t f) {
+            if (!isSinglePoint(store, f)) {
+                return matches(store, f, predicate);
+            }
+            const double* p = store.xy() + 2 * store.pointBegin(store.partBegin(f));
+            return (locations >> area.locate(p[0], p[1]) & 1) != 0;
+        });
+    }
+    return scan(store, box, filter, [&](std::uint32_t f) { return matches(store, f, predicate); });
 }
 
 std::vector<std::uint32_t> searchByDistance(const FeatureStore& store, const Shape& shape,
@@ -361,13 +377,15 @@ std::vector<std::uint32_t> searchByDistance(const FeatureStore& store, const Sha
     if (!search.usable()) {
         return {};
     }
-    return scan(store, boxOf(shape, distance), filter, true, [&](const GEOSGeometry* feature) {
+    auto predicate = [&](const GEOSGeometry* feature) {
         char hit = GEOSPreparedDistanceWithin_r(geos(), search.prepared(), feature, distance);
         if (hit == 2 && search.repair()) {
             hit = GEOSPreparedDistanceWithin_r(geos(), search.prepared(), feature, distance);
         }
         return hit;
-    });
+    };
+    return scan(store, boxOf(shape, distance), filter,
+                [&](std::uint32_t f) { return matches(store, f, predicate); });
 }
 
 }  // namespace mapcomponent

@@ -137,7 +137,7 @@ TEST(SearchPointsTest, InvalidPolygonSearchShapeIsRepaired) {
 
 TEST(SearchPointsTest, ManyPointsAgainstATriangleMatchAnExactCount) {
     // A 41 x 41 grid of points, x and y from -10 to 30, and the triangle x, y >= 0,
-    // x + y <= 20: points deep inside are taken by whole index nodes, points near the
+    // x + y <= 20: points deep inside are answered by their grid cell, points near the
     // edges are tested one by one, and those on the edges count as inside.
     QTemporaryDir dir;
     std::vector<test::FeatureSpec> grid;
