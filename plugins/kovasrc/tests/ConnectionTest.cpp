@@ -54,6 +54,26 @@ TEST_F(KovaTest, SameHostDatabaseAndUserShareOneConnection) {
     EXPECT_FALSE(names.empty());
 }
 
+// Tables and record sets hold the connection themselves; a data source that
+// is gone no longer offers its connection to new ones.
+TEST_F(KovaTest, TablesAndRecordSetsOutliveTheirDataSource) {
+    std::unique_ptr<EKovaTable> roads = OpenLayer("owner.roads.shape.Lines");
+    ASSERT_TRUE(roads->IsOpen());
+    std::unique_ptr<ERecordSet> set = roads->CreateRecordSet("", nullptr);
+    ASSERT_TRUE(set && set->IsBOF());
+    workspace.reset();
+    source.reset();
+    EXPECT_TRUE(set->MoveNext());
+    EXPECT_EQ(set->GetFieldValue("label").GetString(), "Side");
+    EXPECT_EQ(Column(*roads->CreateRecordSet("", nullptr), "label"),
+              (std::vector<std::string>{"Main", "Side"}));
+
+    std::unique_ptr<EDataSource> next = Connect();
+    ASSERT_TRUE(next);
+    EXPECT_NE(next->GetConnectionHandle(), roads->GetConnection()->GetHandle());
+    EXPECT_EQ(roads->GetConnection()->GetUseCount(), 2);  // the table and its record set
+}
+
 TEST_F(KovaTest, DataSourcesMayOutliveTheirFactory) {
     factory.reset();
     std::vector<std::string> names;
@@ -91,6 +111,27 @@ TEST_F(KovaTest, ExtendedErrorRecordTellsAndClears) {
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(message.empty());
     EXPECT_EQ(EDataSourceFactory::m_lastError, 0);
+}
+
+// The database's message is kept up to the length the build's error record has.
+TEST_F(KovaTest, ServerMessagesKeepTheBuildsLength) {
+    const std::string value(700, 'x');
+    std::unique_ptr<ERecordSet> set =
+        OpenLayer("owner.roads.shape.Lines")
+            ->CreateRecordSet("id = CAST('" + value + "' AS integer)", nullptr);
+    ASSERT_TRUE(set);
+    EXPECT_TRUE(set->IsEOF());
+    long code = 0, ext = 0;
+    std::string message, sqlMessage;
+    source->QueryExtendedErrorInfo(code, ext, message, sqlMessage);
+    EXPECT_EQ(code, KV_DATA_ERROR);
+    EXPECT_NE(sqlMessage.find("invalid input syntax for type integer"), std::string::npos);
+#if KOVACLIENT_RELEASE >= 80
+    EXPECT_NE(sqlMessage.find(value), std::string::npos) << sqlMessage.size();
+#else
+    EXPECT_LE(sqlMessage.size(), 511u);
+    EXPECT_GT(sqlMessage.size(), 400u);
+#endif
 }
 
 TEST_F(KovaTest, DataSourceSlots) {

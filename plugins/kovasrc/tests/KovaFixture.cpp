@@ -2,6 +2,7 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -10,13 +11,8 @@
 extern "C" Factory* DllLoadFactory();
 
 namespace kovasrc_test {
-namespace {
 
-std::string gUnavailable;
-std::string gDir;
-bool gOwnServer = false;
-
-int Run(const std::string& command, std::string& output) {
+int RunCommand(const std::string& command, std::string& output) {
     output.clear();
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
@@ -31,6 +27,12 @@ std::string SourceDir() {
     const char* source = std::getenv("TRACTVIEW_SOURCE_DIR");
     return source ? source : KOVASRC_DEFAULT_SOURCE_DIR;
 }
+
+namespace {
+
+std::string gUnavailable;
+std::string gDir;
+bool gOwnServer = false;
 
 void Start() {
     static bool tried = false;
@@ -49,9 +51,9 @@ void Start() {
     gDir = pattern;
     const char* data = std::getenv("TRACTVIEW_TESTDATA");
     std::string output;
-    if (Run(SourceDir() + "/plugins/kovasrc/tests/kovasrc-testdb " + gDir + " " + SourceDir() +
-                " '" + (data ? data : "") + "' 2>&1",
-            output) != 0) {
+    if (RunCommand(SourceDir() + "/plugins/kovasrc/tests/kovasrc-testdb " + gDir + " " +
+                       SourceDir() + " '" + (data ? data : "") + "' 2>&1",
+                   output) != 0) {
         gUnavailable = "the PostgreSQL test server did not start: " + output;
         return;
     }
@@ -63,7 +65,7 @@ class ServerEnvironment : public testing::Environment {
     void TearDown() override {
         if (gOwnServer) {
             std::string ignored;
-            Run(SourceDir() + "/scripts/pgtest stop " + gDir + " 2>&1", ignored);
+            RunCommand(SourceDir() + "/scripts/pgtest stop " + gDir + " 2>&1", ignored);
         }
     }
 };
@@ -86,19 +88,25 @@ std::string DatabaseString() {
     return "55432:postgres";
 }
 
-std::string Sql(const std::string& statement) {
-    const std::string conninfo =
-        "host=" + SocketDir() + " port=55432 user=postgres dbname=postgres";
+std::vector<std::string> SqlColumn(const std::string& statement, const std::string& socketDir) {
+    const std::string conninfo = "host=" + socketDir + " port=55432 user=postgres dbname=postgres";
     PGconn* pg = PQconnectdb(conninfo.c_str());
     PGresult* r = PQexec(pg, statement.c_str());
-    std::string first;
-    if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0)
-        first = PQgetvalue(r, 0, 0);
+    std::vector<std::string> values;
+    if (PQresultStatus(r) == PGRES_TUPLES_OK) {
+        for (int row = 0; row < PQntuples(r); ++row)
+            values.push_back(PQgetvalue(r, row, 0));
+    }
     EXPECT_TRUE(PQresultStatus(r) == PGRES_TUPLES_OK || PQresultStatus(r) == PGRES_COMMAND_OK)
         << PQerrorMessage(pg);
     PQclear(r);
     PQfinish(pg);
-    return first;
+    return values;
+}
+
+std::string Sql(const std::string& statement) {
+    std::vector<std::string> values = SqlColumn(statement);
+    return values.empty() ? std::string() : values.front();
 }
 
 bool HasRealData() {
@@ -130,6 +138,14 @@ std::vector<std::string> KovaTest::Column(ERecordSet& set, const std::string& fi
     for (bool more = set.MoveFirst(); more && !set.IsEOF(); more = set.MoveNext())
         values.push_back(set.GetFieldValue(field).GetString());
     return values;
+}
+
+std::vector<long> KovaTest::Ids(ERecordSet& set) {
+    std::vector<long> ids;
+    for (bool more = set.MoveFirst(); more && !set.IsEOF(); more = set.MoveNext())
+        ids.push_back(set.GetKeyValue().GetInteger());
+    std::sort(ids.begin(), ids.end());
+    return ids;
 }
 
 }  // namespace kovasrc_test

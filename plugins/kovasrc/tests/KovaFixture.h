@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "plugins/framework/Factory.h"
 #include "plugins/kovasrc/EKovaTable.h"
@@ -20,9 +21,17 @@ const std::string& Unavailable();
 const std::string& SocketDir();
 // The database string of the test server: "<port>:postgres".
 std::string DatabaseString();
-// Runs SQL as the superuser; answers the first value (empty if none).
+// Runs SQL as the superuser on the test server, or on the server whose socket
+// is in `socketDir`; answers the first value (empty if none), or the first
+// column.
 std::string Sql(const std::string& statement);
+std::vector<std::string> SqlColumn(const std::string& statement,
+                                   const std::string& socketDir = SocketDir());
 bool HasRealData();
+// Runs a shell command; answers its exit status, with its output in `output`.
+int RunCommand(const std::string& command, std::string& output);
+// The repository, where the scripts are.
+std::string SourceDir();
 
 class KovaTest : public testing::Test {
   protected:
@@ -34,6 +43,8 @@ class KovaTest : public testing::Test {
     std::unique_ptr<EKovaTable> OpenLayer(const std::string& name);
     // Every value of `field` over the record set, from its first record.
     static std::vector<std::string> Column(ERecordSet& set, const std::string& field);
+    // The row ids of the record set from its first record, sorted.
+    static std::vector<long> Ids(ERecordSet& set);
 
     std::unique_ptr<EDataSourceFactory> factory;
     std::unique_ptr<EDataSource> source;

@@ -47,6 +47,30 @@ TEST_F(KovaTest, FieldsFollowTheColumnsWithoutBlobs) {
     EXPECT_EQ(types, (std::vector<int>{3, 3, 1, 7, 12}));
     ASSERT_NE(roads->QueryCoordinateSystem(), nullptr);
     EXPECT_FALSE(roads->QueryCoordinateSystem()->IsProjected());
+
+    // Opened as a plain table: the same columns, no row id field, no blob.
+    std::unique_ptr<ETable> plain = workspace->OpenAttributeTable("owner.roads");
+    ASSERT_TRUE(plain->IsOpen());
+    names.clear();
+    for (const ETableField& field : plain->GetFields())
+        names.push_back(field.m_name);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "photo"), 0);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "FeatureId"), 0);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "label"), 1);
+}
+
+// The test server's registration table is not the reader's to read.
+TEST_F(KovaTest, CompanionTablesTheUserMayNotReadAreLeftAlone) {
+    std::unique_ptr<EDataSource> reader = Connect("reader", "secret");
+    ASSERT_TRUE(reader);
+    std::unique_ptr<EWorkspace> readerSpace = reader->OpenWorkspace("Default");
+    std::unique_ptr<ETable> roads = readerSpace->OpenTable("owner.roads.shape.Lines");
+    ASSERT_TRUE(roads->IsOpen()) << EDataSourceFactory::m_lastError;
+    EXPECT_EQ(Column(*roads->CreateRecordSet("", nullptr), "label"),
+              (std::vector<std::string>{"Main", "Side"}));
+    std::unique_ptr<ETable> labels = readerSpace->OpenTable("labels.shape.Annotations");
+    ASSERT_TRUE(labels->IsOpen());
+    EXPECT_EQ(labels->CreateRecordSet("", nullptr)->GetFieldValue("Text").GetString(), "Gold Hill");
 }
 
 TEST_F(KovaTest, AnnotationLayersAddEightFieldsAfterTheId) {
@@ -89,6 +113,9 @@ TEST_F(KovaTest, VersionedTestFollowsTheBuild) {
     std::unique_ptr<EKovaTable> wells = OpenLayer("wells.shape.MultiPoints");
     ASSERT_TRUE(wells->IsOpen());
     EXPECT_EQ(wells->IsVersioned(), KOVACLIENT_RELEASE >= 80);
+    std::unique_ptr<ERecordSet> set = wells->CreateRecordSet("", nullptr);
+    ASSERT_TRUE(set);
+    EXPECT_EQ(set->CanUpdate(), KOVACLIENT_RELEASE < 80);  // versioned tables are not edited
     EXPECT_FALSE(OpenLayer("mixed.shape.Points")->IsVersioned());
 }
 

@@ -7,35 +7,63 @@
 namespace kovasrc_test {
 namespace {
 
-TEST_F(KovaTest, MoveNextAtTheEndAnswersTrueOnceThenFalse) {
-    std::unique_ptr<EKovaTable> roads = OpenLayer("owner.roads.shape.Lines");
-    std::unique_ptr<ERecordSet> set = roads->CreateRecordSet("", nullptr);
-    ASSERT_TRUE(set);
-    EXPECT_TRUE(set->IsBOF());
-    EXPECT_EQ(set->GetNumRecords(), -1);
-    EXPECT_TRUE(set->MoveNext());
-    EXPECT_FALSE(set->IsEOF());
-    EXPECT_TRUE(set->MoveNext());
-    EXPECT_TRUE(set->IsEOF());
-    EXPECT_EQ(set->GetNumRecords(), 2);
-    EXPECT_FALSE(set->MoveNext());
-    EXPECT_FALSE(set->GetShape());
-    EXPECT_TRUE(set->MoveFirst());  // runs the query again
-    EXPECT_TRUE(set->IsBOF());
-    EXPECT_FALSE(set->Move(-1));
+// Both kinds of record set: over a layer and over a plain table.
+class KovaBothSetsTest : public KovaTest {
+  protected:
+    void SetUp() override {
+        KovaTest::SetUp();
+        if (IsSkipped())
+            return;
+        roads = OpenLayer("owner.roads.shape.Lines");
+        plainRoads = workspace->OpenAttributeTable("owner.roads");
+        ASSERT_TRUE(roads->IsOpen() && plainRoads->IsOpen());
+    }
+
+    std::vector<std::pair<const char*, ETable*>> Tables() {
+        return {{"feature", roads.get()}, {"attribute", plainRoads.get()}};
+    }
+
+    std::unique_ptr<EKovaTable> roads;
+    std::unique_ptr<ETable> plainRoads;
+};
+
+TEST_F(KovaBothSetsTest, MoveNextAtTheEndAnswersTrueOnceThenFalse) {
+    for (const auto& [kind, table] : Tables()) {
+        std::unique_ptr<ERecordSet> set = table->CreateRecordSet("", nullptr);
+        ASSERT_TRUE(set) << kind;
+        EXPECT_TRUE(set->IsBOF()) << kind;
+        EXPECT_EQ(set->GetNumRecords(), -1) << kind;
+        EXPECT_TRUE(set->MoveNext()) << kind;
+        EXPECT_FALSE(set->IsEOF()) << kind;
+        EXPECT_TRUE(set->MoveNext()) << kind;
+        EXPECT_TRUE(set->IsEOF()) << kind;
+        EXPECT_EQ(set->GetNumRecords(), 2) << kind;
+        EXPECT_FALSE(set->MoveNext()) << kind;
+        EXPECT_FALSE(set->GetShape()) << kind;
+        EXPECT_TRUE(set->MoveFirst()) << kind;  // runs the query again
+        EXPECT_TRUE(set->IsBOF()) << kind;
+        EXPECT_FALSE(set->Move(-1)) << kind;
+        EXPECT_TRUE(set->Move(1)) << kind;
+        EXPECT_FALSE(set->IsEOF()) << kind;
+    }
 }
 
-TEST_F(KovaTest, ReadsDatesAsEightDigitsAndTrimsTrailingBlanks) {
-    std::unique_ptr<EKovaTable> roads = OpenLayer("owner.roads.shape.Lines");
+TEST_F(KovaBothSetsTest, ReadsDatesAsEightDigitsAndTrimsTrailingBlanks) {
+    for (const auto& [kind, table] : Tables()) {
+        std::unique_ptr<ERecordSet> set = table->CreateRecordSet("id = 1", nullptr);
+        ASSERT_TRUE(set && set->IsBOF()) << kind;
+        EXPECT_EQ(set->GetFieldValue("label").GetString(), "Main") << kind;  // char(12)
+        EXPECT_EQ(set->GetFieldValue("opened").GetString(), "20240131") << kind;
+        std::string text;
+        EXPECT_TRUE(set->QueryStringAt(set->GetFieldIndex("label"), text)) << kind;
+        EXPECT_EQ(text, "Main") << kind;
+        std::unique_ptr<ERecordSet> second = table->CreateRecordSet("id = 2", nullptr);
+        ASSERT_TRUE(second && second->IsBOF()) << kind;
+        EXPECT_TRUE(second->GetFieldValue("opened").IsNull()) << kind;
+    }
     std::unique_ptr<ERecordSet> set = roads->CreateRecordSet("id = 1", nullptr);
-    ASSERT_TRUE(set && set->IsBOF());
-    EXPECT_EQ(set->GetFieldValue("label").GetString(), "Main");
-    EXPECT_EQ(set->GetFieldValue("opened").GetString(), "20240131");
     EXPECT_EQ(set->GetFieldValue("FeatureId").GetInteger(), 1);
     EXPECT_EQ(set->GetPosition(), 1);
-    std::unique_ptr<ERecordSet> second = roads->CreateRecordSet("id = 2", nullptr);
-    ASSERT_TRUE(second && second->IsBOF());
-    EXPECT_TRUE(second->GetFieldValue("opened").IsNull());
 }
 
 TEST_F(KovaTest, ShapeAndFeatureIdOnlyStillAnswerTheRowId) {
@@ -48,6 +76,15 @@ TEST_F(KovaTest, ShapeAndFeatureIdOnlyStillAnswerTheRowId) {
     ASSERT_TRUE(set->QueryShape(line));
     EXPECT_EQ(line.GetExtent(), ERectangle(0, 0, 5, 5));
     EXPECT_TRUE(set->GetFieldValue("label").IsNull());  // not selected
+
+    // A where clause still works with only the shape and the row id asked for.
+    std::unique_ptr<ERecordSet> side = roads->CreateRecordSet("label = 'Side'", &columns);
+    ASSERT_TRUE(side && side->IsBOF());
+    EXPECT_EQ(side->GetKeyValue().GetInteger(), 2);
+    ASSERT_TRUE(side->QueryShape(line));
+    EXPECT_EQ(line.GetPoints().front(), EPoint(5, 0));
+    EXPECT_TRUE(side->MoveNext());
+    EXPECT_TRUE(side->IsEOF());
 }
 
 TEST_F(KovaTest, ColumnListReadsTheNamedColumns) {
@@ -61,22 +98,25 @@ TEST_F(KovaTest, ColumnListReadsTheNamedColumns) {
 TEST_F(KovaTest, MixedLayersKeepTheirOwnShapeKind) {
     struct Case {
         const char* layer;
+        const char* where;
         std::vector<std::string> names;
     } cases[] = {
-        {"mixed.shape.Points", {"p1", "p2", "nil"}},
-        {"mixed.shape.Polygons", {"a1", "nil"}},
+        {"mixed.shape.Points", "", {"p1", "p2", "nil"}},
+        {"mixed.shape.Polygons", "", {"a1", "nil"}},
+        {"mixed.shape.Points", "name <> 'p1'", {"p2", "nil"}},
+        {"mixed.shape.Polygons", "name LIKE 'p%'", {}},
     };
     for (const Case& c : cases) {
         std::unique_ptr<EKovaTable> table = OpenLayer(c.layer);
         ASSERT_TRUE(table->IsOpen()) << c.layer;
         EXPECT_TRUE(table->IsMixed());
-        std::unique_ptr<ERecordSet> set = table->CreateRecordSet("", nullptr);
+        std::unique_ptr<ERecordSet> set = table->CreateRecordSet(c.where, nullptr);
         ASSERT_TRUE(set);
         std::vector<std::string> names = Column(*set, "name");
         std::sort(names.begin(), names.end());
         std::vector<std::string> expected = c.names;
         std::sort(expected.begin(), expected.end());
-        EXPECT_EQ(names, expected) << c.layer;
+        EXPECT_EQ(names, expected) << c.layer << " where " << c.where;
     }
     EXPECT_EQ(EKovaTable::EntityFilter("SHAPE", 5),
               "(( SHAPE.ENTITY = 8) OR ( SHAPE.ENTITY = 264) OR (SHAPE.ENTITY = 0))");
@@ -92,13 +132,34 @@ TEST_F(KovaTest, MultipartPointsReadAsMultiPoints) {
     EXPECT_EQ(static_cast<EMultiPoint&>(*shape).GetNumPoints(), 2);
 }
 
-TEST_F(KovaTest, WhereClausesCannotReachOutside) {
+// Hostile text in where clauses, layer and table names, column lists and join
+// keys reaches no statement of its own.
+TEST_F(KovaTest, HostileTextCannotReachOutside) {
+    const std::string drop = "; DROP TABLE road_notes; --";
     std::unique_ptr<EKovaTable> roads = OpenLayer("owner.roads.shape.Lines");
-    std::unique_ptr<ERecordSet> set =
-        roads->CreateRecordSet("1=1); DROP TABLE road_notes; --", nullptr);
+    std::unique_ptr<ERecordSet> set = roads->CreateRecordSet("1=1)" + drop, nullptr);
     ASSERT_TRUE(set);
     EXPECT_TRUE(set->IsEOF());
     EXPECT_FALSE(set->MoveNext());
+
+    const std::vector<std::string> columns = {"label" + drop};
+    std::unique_ptr<ERecordSet> listed = roads->CreateRecordSet("", &columns);
+    ASSERT_TRUE(listed);
+    EXPECT_TRUE(listed->IsEOF());
+
+    for (const std::string& name :
+         {"roads\"" + drop + ".shape.Lines", "owner.roads.shape\"" + drop + ".Lines"})
+        EXPECT_FALSE(OpenLayer(name)->IsOpen()) << name;
+    EXPECT_FALSE(workspace->OpenAttributeTable("road_notes\"" + drop)->IsOpen());
+
+    std::unique_ptr<ETable> notes = workspace->OpenAttributeTable("road_notes");
+    ASSERT_TRUE(notes->IsOpen());
+    bool linked = false;
+    EXPECT_FALSE(roads->AddRelatedAttributes2("id = 1 OR 1" + drop,
+                                              static_cast<EAttributeTable*>(notes.get()), "road_id",
+                                              false, linked));
+    EXPECT_FALSE(roads->AddRelatedAttributes2("id", static_cast<EAttributeTable*>(notes.get()),
+                                              "road_id" + drop, false, linked));
     EXPECT_EQ(Sql("SELECT count(*) FROM road_notes"), "2");
 }
 
