@@ -100,8 +100,10 @@ const GeometryColumn* TableInfo::findGeometry(std::string_view column) const {
 int32_t companionTableExists(KV_Connection& connection, KV_ERROR& error, const char* table,
                              bool& exists) {
     Result r;
-    const int32_t rc = execute(connection, error, "SELECT to_regclass($1) IS NOT NULL",
-                               {Param{std::string("public.") + table}}, false, r);
+    // One the user may not read counts as absent, or it would spoil every query.
+    const int32_t rc = execute(
+        connection, error, "SELECT COALESCE(has_table_privilege(to_regclass($1), 'SELECT'), false)",
+        {Param{std::string("public.") + table}}, false, r);
     exists = rc == KV_SUCCESS && isTrue(r.get(), 0, 0);
     return rc;
 }
