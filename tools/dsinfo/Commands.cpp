@@ -177,7 +177,8 @@ class Session {
         std::unique_ptr<ETable> table;
         try {
             table = workspace.OpenTable(name);
-            if (table && !table->IsOpen() && !table->Open())
+            // Some tables answer Open() without opening: their open flag tells.
+            if (table && !table->IsOpen() && (!table->Open() || !table->IsOpen()))
                 table.reset();
         } catch (const EFileException& e) {
             m_err << "dsinfo: " << e.what() << " (file error cause " << e.m_cause << ")\n";
