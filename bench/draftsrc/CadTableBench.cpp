@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,14 +35,16 @@ fs::path DataFolder() {
     return fs::path(data != nullptr ? data : TRACTVIEW_DEFAULT_TESTDATA) / "cad" / "dxf";
 }
 
-// Every table kind on the drawing, read once through a cache of its own,
-// every shape built.
+// Every table kind on the drawing, all open at once so that they share one
+// read of it through a cache of their own, every shape built.
 long ReadWithTables(const std::string& name) {
     DrawingCache cache;
+    std::vector<std::unique_ptr<CadTable>> tables;
     long points = 0;
     for (int32_t kind :
          {draftsrc::kCadPoints, draftsrc::kCadLines, draftsrc::kCadAreas, draftsrc::kCadTexts}) {
-        CadTable table(nullptr, DataFolder().string(), name, kind, cache);
+        CadTable& table = *tables.emplace_back(
+            std::make_unique<CadTable>(nullptr, DataFolder().string(), name, kind, cache));
         table.Open();
         std::unique_ptr<EShape> shape = MakeShapeOfType(table.GetShapeType());
         for (long id = 1; id <= table.GetNumRecords(); ++id) {
@@ -85,6 +88,11 @@ void BM_Tables(benchmark::State& state, const char* name) {
 
 void BM_Gdal(benchmark::State& state, const char* name) {
     const std::string path = (DataFolder() / name).string();
+    if (ReadWithGdal(path) == 0) {
+        // GDAL's DXF driver reads no binary DXF: there is nothing to compare.
+        state.SkipWithError("GDAL reads no features from this file");
+        return;
+    }
     for (auto _ : state) {
         benchmark::DoNotOptimize(ReadWithGdal(path));
     }

@@ -32,12 +32,11 @@ void ERectangle::Inflate(double dx, double dy) {
     maxY += dy;
 }
 
-bool EMultiShape::AllocatePoints(long pointCount, const long* partCounts, long partCount) {
-    SetEmpty();
+bool EMultiShape::PartStarts(long pointCount, const long* partCounts, long partCount,
+                             std::vector<long>& starts) {
     if (pointCount < 0 || pointCount > kMaxPoints || partCount < 0 || partCount > pointCount ||
         (partCount > 0 && !partCounts))
         return false;
-    std::vector<long> starts;
     starts.reserve(static_cast<std::size_t>(partCount));
     long total = 0;
     for (long part = 0; part < partCount; ++part) {
@@ -46,7 +45,13 @@ bool EMultiShape::AllocatePoints(long pointCount, const long* partCounts, long p
         starts.push_back(total);
         total += partCounts[part];
     }
-    if (total != pointCount)
+    return total == pointCount;
+}
+
+bool EMultiShape::AllocatePoints(long pointCount, const long* partCounts, long partCount) {
+    SetEmpty();
+    std::vector<long> starts;
+    if (!PartStarts(pointCount, partCounts, partCount, starts))
         return false;
     m_points.resize(static_cast<std::size_t>(pointCount));
     m_partStarts = std::move(starts);

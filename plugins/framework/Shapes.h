@@ -82,6 +82,22 @@ class EMultiShape : public EShape {
     // sizes; the points are then written through GetPoints(). Fails (and
     // leaves the shape empty) when the counts do not add up or are too large.
     bool AllocatePoints(long pointCount, const long* partCounts, long partCount);
+    // Sizes the shape as AllocatePoints does and sets its points from
+    // anything with x and y, in one pass; z and measures are 0.
+    template <class XY>
+    bool AssignPoints(std::span<const XY> points, const long* partCounts, long partCount) {
+        SetEmpty();
+        const auto pointCount = static_cast<long>(points.size());
+        std::vector<long> starts;
+        if (!PartStarts(pointCount, partCounts, partCount, starts))
+            return false;
+        // Each point is written once, not cleared first and then overwritten.
+        m_points.reserve(points.size());
+        for (const XY& p : points)
+            m_points.emplace_back(p.x, p.y);
+        m_partStarts = std::move(starts);
+        return true;
+    }
     // Appends a part made of the given points.
     void AddPart(std::span<const EPoint> points);
     void SetEmpty();
@@ -102,6 +118,11 @@ class EMultiShape : public EShape {
     void SetHasMeasures(bool hasMeasures) { m_hasMeasures = hasMeasures; }
 
   protected:
+    // The part starts for the given part sizes; false when they do not add
+    // up to pointCount or the counts are out of range.
+    static bool PartStarts(long pointCount, const long* partCounts, long partCount,
+                           std::vector<long>& starts);
+
     std::vector<EPoint> m_points;
     std::vector<long> m_partStarts;
     bool m_hasZ = false;

@@ -1,17 +1,23 @@
 #include "plugins/draftsrc/drawings/DrawingCache.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
+#include <string>
+
+#include <sys/stat.h>
 
 namespace draftsrc {
 
 namespace {
 
+// The file's identity, so that one file reached through any spelling of
+// its path (".." parts, symbolic or hard links) is one drawing. One stat is
+// all it costs, where resolving the path would read every folder on it.
 std::string CacheKey(const std::string& path) {
-    std::error_code error;
-    const std::filesystem::path canonical = std::filesystem::weakly_canonical(path, error);
-    return error ? path : canonical.string();
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        return "path:" + path;
+    }
+    return "file:" + std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino);
 }
 
 }  // namespace

@@ -10,9 +10,9 @@
 namespace draftsrc {
 
 // Shares one loaded drawing between every table open on the same file.
-// File names differ by case here, so entries are told apart by the canonical
-// path compared exactly: a.dxf and A.dxf are two drawings, while one file
-// reached through two spellings of its path is one.
+// Entries are told apart by the file they were read from (its device and
+// inode): a.dxf and A.dxf are two drawings where names differ by case, while
+// one file reached through two spellings of its path is one.
 class DrawingCache {
   public:
     explicit DrawingCache(DrawingReaders readers = StandardDrawingReaders());

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 
@@ -12,6 +13,37 @@ namespace draftsrc {
 
 namespace {
 constexpr std::size_t kBufferSize = 256 * 1024;
+
+// The place of the first line feed or carriage return among the count bytes,
+// or count. Looks at eight bytes at a time: most lines of a drawing are that
+// short, and the long ones go eight times as fast.
+std::size_t FindLineEnd(const unsigned char* bytes, std::size_t count) {
+    std::size_t at = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr uint64_t kOnes = 0x0101010101010101ULL;
+        constexpr uint64_t kHighBits = 0x8080808080808080ULL;
+        for (; at + 8 <= count; at += 8) {
+            uint64_t word;
+            std::memcpy(&word, bytes + at, 8);
+            const uint64_t feeds = word ^ (kOnes * '\n');
+            const uint64_t returns = word ^ (kOnes * '\r');
+            // A byte's high bit is set where that byte is zero, and maybe in
+            // bytes after it: the lowest one marks the first match.
+            const uint64_t found =
+                (((feeds - kOnes) & ~feeds) | ((returns - kOnes) & ~returns)) & kHighBits;
+            if (found != 0) {
+                return at + static_cast<std::size_t>(std::countr_zero(found) / 8);
+            }
+        }
+    }
+    for (; at < count; ++at) {
+        if (bytes[at] == '\n' || bytes[at] == '\r') {
+            return at;
+        }
+    }
+    return count;
+}
+
 }  // namespace
 
 DxfByteSource::~DxfByteSource() {
@@ -32,7 +64,10 @@ bool DxfByteSource::OpenFile(const std::string& path) {
         return false;
     }
     size_ = static_cast<uint64_t>(status.st_size);
-    buffer_ = std::make_unique<unsigned char[]>(kBufferSize);
+    // A small file needs no more than its own size; the buffer is filled
+    // before it is read, so it is not cleared first.
+    capacity_ = static_cast<std::size_t>(std::clamp<uint64_t>(size_, 1, kBufferSize));
+    buffer_ = std::make_unique_for_overwrite<unsigned char[]>(capacity_);
     base_ = next_ = end_ = buffer_.get();
     return true;
 }
@@ -51,7 +86,7 @@ int DxfByteSource::Refill() {
     base_ = next_ = end_ = buffer_.get();
     ssize_t got;
     do {
-        got = ::pread(fd_, buffer_.get(), kBufferSize, static_cast<off_t>(baseOffset_));
+        got = ::pread(fd_, buffer_.get(), capacity_, static_cast<off_t>(baseOffset_));
     } while (got < 0 && errno == EINTR);
     if (got <= 0) {
         return -1;
@@ -90,16 +125,13 @@ std::size_t DxfByteSource::ReadLineInto(char* destination, std::size_t capacity,
             return done;
         }
         const std::size_t room = std::min(capacity - done, static_cast<std::size_t>(end_ - next_));
-        for (std::size_t i = 0; i < room; ++i) {
-            const unsigned char c = next_[i];
-            if (c == '\n' || c == '\r') {
-                std::memcpy(destination + done, next_, i);
-                next_ += i + 1;
-                ending = c;
-                return done + i;
-            }
+        const std::size_t length = FindLineEnd(next_, room);
+        std::memcpy(destination + done, next_, length);
+        if (length < room) {
+            ending = next_[length];
+            next_ += length + 1;
+            return done + length;
         }
-        std::memcpy(destination + done, next_, room);
         next_ += room;
         done += room;
     }

@@ -38,6 +38,7 @@ class DxfByteSource {
 
     int fd_ = -1;
     std::unique_ptr<unsigned char[]> buffer_;
+    std::size_t capacity_ = 0;
     const unsigned char* base_ = nullptr;  // holds the bytes from baseOffset_ on
     const unsigned char* next_ = nullptr;
     const unsigned char* end_ = nullptr;

@@ -1,6 +1,7 @@
 #include "plugins/draftsrc/model/DrawingArena.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 namespace draftsrc {
@@ -36,7 +37,12 @@ void* DrawingArena::Allocate(std::size_t bytes, std::size_t alignment) {
     // Big arrays get a block of their own so the current block keeps its room.
     const bool own = needed > nextBlockSize_ / 4;
     const std::size_t size = own ? needed : nextBlockSize_;
-    auto block = std::make_unique<std::byte[]>(size);  // zero-filled
+    // calloc hands out fresh pages without writing them: the system zeroes
+    // them, and only the pages a drawing touches cost anything.
+    Block block(static_cast<std::byte*>(std::calloc(size, 1)));
+    if (!block) {
+        throw std::bad_alloc();
+    }
     reserved_ += size;
     std::byte* result = block.get() + PaddingFor(block.get(), alignment);
     if (!own) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdlib>
 #include <memory>
 #include <new>
 #include <string_view>
@@ -44,7 +45,12 @@ class DrawingArena {
     std::size_t BytesReserved() const { return reserved_; }
 
   private:
-    std::vector<std::unique_ptr<std::byte[]>> blocks_;
+    struct FreeBlock {
+        void operator()(std::byte* block) const { std::free(block); }
+    };
+    using Block = std::unique_ptr<std::byte, FreeBlock>;
+
+    std::vector<Block> blocks_;
     std::byte* free_ = nullptr;
     std::size_t left_ = 0;
     std::size_t nextBlockSize_ = 16 * 1024;

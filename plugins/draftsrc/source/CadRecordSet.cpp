@@ -301,8 +301,9 @@ bool CadRecordSet::QueryFieldValue(const std::string& name, EDBValue& value) {
     return ReadOwnField(name, value);
 }
 
-bool CadRecordSet::QueryStringAt(int index, std::string& value) {
-    value.clear();
+template <class FromJoined, class FromId, class FromFeature>
+bool CadRecordSet::ReadColumn(int index, FromJoined fromJoined, FromId fromId,
+                              FromFeature fromFeature) {
     if (!m_isOpen || index < 0 || static_cast<std::size_t>(index) >= m_fieldList.size()) {
         return false;
     }
@@ -312,52 +313,47 @@ bool CadRecordSet::QueryStringAt(int index, std::string& value) {
         if (!QueryFieldValue(field.m_name, joined)) {
             return false;
         }
-        value = joined.GetString();
+        fromJoined(joined);
         return true;
     }
     if (index <= 1) {
-        value = std::to_string(m_currentId);
+        fromId();
         return true;
     }
     std::lock_guard lock(m_lock);
     if (!FeatureExists(m_currentId) || m_features == nullptr) {
         return false;
     }
-    if (ReadsAsText(field.m_type) || field.m_type == eFieldTypeBoolean) {
-        value = TrimRight(m_features->TextValue(m_currentId, field.m_name));
-    } else {
-        value =
-            ScaledNumberText(m_features->NumericValue(m_currentId, field.m_name), field.m_scale);
-    }
+    fromFeature(field);
     return true;
+}
+
+bool CadRecordSet::QueryStringAt(int index, std::string& value) {
+    value.clear();
+    return ReadColumn(
+        index, [&](const EDBValue& joined) { value = joined.GetString(); },
+        [&] { value = std::to_string(m_currentId); },
+        [&](const ETableField& field) {
+            if (ReadsAsText(field.m_type) || field.m_type == eFieldTypeBoolean) {
+                value = TrimRight(m_features->TextValue(m_currentId, field.m_name));
+            } else {
+                value = ScaledNumberText(m_features->NumericValue(m_currentId, field.m_name),
+                                         field.m_scale);
+            }
+        });
 }
 
 bool CadRecordSet::QueryRealAt(int index, double& value) {
     value = 0;
-    if (!m_isOpen || index < 0 || static_cast<std::size_t>(index) >= m_fieldList.size()) {
-        return false;
-    }
-    const ETableField& field = m_fieldList[static_cast<std::size_t>(index)];
-    if (static_cast<std::size_t>(index) >= m_ownFieldCount) {
-        EDBValue joined;
-        if (!QueryFieldValue(field.m_name, joined)) {
-            return false;
-        }
-        value = joined.GetReal();
-        return true;
-    }
-    if (index <= 1) {
-        value = static_cast<double>(m_currentId);
-        return true;
-    }
-    std::lock_guard lock(m_lock);
-    if (!FeatureExists(m_currentId) || m_features == nullptr) {
-        return false;
-    }
-    value = ReadsAsText(field.m_type)
-                ? std::strtod(m_features->TextValue(m_currentId, field.m_name).c_str(), nullptr)
-                : m_features->NumericValue(m_currentId, field.m_name);
-    return true;
+    return ReadColumn(
+        index, [&](const EDBValue& joined) { value = joined.GetReal(); },
+        [&] { value = static_cast<double>(m_currentId); },
+        [&](const ETableField& field) {
+            value =
+                ReadsAsText(field.m_type)
+                    ? std::strtod(m_features->TextValue(m_currentId, field.m_name).c_str(), nullptr)
+                    : m_features->NumericValue(m_currentId, field.m_name);
+        });
 }
 
 bool CadRecordSet::QueryKeyValue(EDBValue& value) {

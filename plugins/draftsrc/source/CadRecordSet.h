@@ -60,6 +60,12 @@ class CadRecordSet : public ERecordSet {
     long Limit() const;
     // A field of the drawing's own, by name.
     bool ReadOwnField(const std::string& name, EDBValue& value);
+    // Reads column `index` of the current feature through the one of the
+    // three readers that fits it: a joined value, the feature id (columns 0
+    // and 1), or the feature's own field, read under the lock. False for a
+    // closed set, an index out of range or a feature that is gone.
+    template <class FromJoined, class FromId, class FromFeature>
+    bool ReadColumn(int index, FromJoined fromJoined, FromId fromId, FromFeature fromFeature);
 
     CadTable* m_table;
     CadFeatureSet* m_features = nullptr;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "plugins/draftsrc/source/CadArcs.h"
 #include "plugins/draftsrc/source/CadFeatureKind.h"
@@ -102,16 +103,8 @@ bool CadShapeBuilder::Fill(EShape& shape) const {
         return false;
     }
     const std::vector<long> counts = PartCounts();
-    if (!multi->AllocatePoints(static_cast<long>(points_.size()), counts.data(),
-                               static_cast<long>(counts.size()))) {
-        return false;
-    }
-    std::vector<EPoint>& out = multi->GetPoints();
-    for (std::size_t i = 0; i < points_.size(); ++i) {
-        out[i].x = points_[i].x;
-        out[i].y = points_[i].y;
-    }
-    return true;
+    return multi->AssignPoints(std::span<const CadPoint2>(points_), counts.data(),
+                               static_cast<long>(counts.size()));
 }
 
 void CadShapeBuilder::StartPart() {

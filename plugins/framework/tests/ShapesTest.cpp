@@ -56,6 +56,35 @@ TEST(MultiShape, AllocatePointsChecksTheCounts) {
     }
 }
 
+TEST(MultiShape, AssignPointsReplacesEveryPoint) {
+    ELine line;
+    const long before[] = {3};
+    ASSERT_TRUE(line.AllocatePoints(3, before, 1));
+    line.GetPoints()[0].z = 7;
+    line.GetPoints()[0].m = 8;
+
+    struct XY {
+        double x, y;
+    };
+    const XY xy[] = {{1, 2}, {3, 4}, {5, 6}, {7, 8}};
+    const long parts[] = {1, 3};
+    ASSERT_TRUE(line.AssignPoints(std::span<const XY>(xy), parts, 2));
+    ASSERT_EQ(line.GetNumPoints(), 4);
+    EXPECT_EQ(line.GetPartStart(1), 1);
+    EXPECT_EQ(line.GetPartSize(1), 3);
+    EXPECT_EQ(line.GetPoints()[0], EPoint(1, 2));
+    EXPECT_EQ(line.GetPoints()[3], EPoint(7, 8));
+    EXPECT_EQ(line.GetPoints()[0].z, 0);  // nothing of the shape before stays
+    EXPECT_EQ(line.GetPoints()[0].m, 0);
+    const long wrong[] = {1, 2, 0, 0, 1};  // three points in parts for four; more parts than points
+    for (long partCount : {2L, 5L}) {
+        ASSERT_TRUE(line.AssignPoints(std::span<const XY>(xy), parts, 2));
+        EXPECT_FALSE(line.AssignPoints(std::span<const XY>(xy), wrong, partCount));
+        EXPECT_TRUE(line.IsEmpty());
+        EXPECT_EQ(line.GetNumParts(), 0);
+    }
+}
+
 TEST(Shapes, TypesAndClones) {
     for (int type : {EShape::kPoint, EShape::kLine, EShape::kPolygon, EShape::kMultiPoint}) {
         std::unique_ptr<EShape> shape = MakeShapeOfType(type);
