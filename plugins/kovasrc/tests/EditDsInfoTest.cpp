@@ -9,15 +9,13 @@
 #include "plugins/kovasrc/tests/KovaFixture.h"
 
 namespace kovasrc_test {
+
+// EditTest.cpp: the prefix of the tables the running test edits.
+std::string EditTablePrefix();
+
 namespace {
 
-#if KOVACLIENT_RELEASE >= 80
-constexpr bool kRelease8 = true;
-const std::string kWells = "kedit80_wells";
-#else
-constexpr bool kRelease8 = false;
-const std::string kWells = "kedit302_wells";
-#endif
+constexpr bool kRelease8 = KOVACLIENT_RELEASE >= 80;
 
 std::string ShellQuote(const std::string& text) {
     std::string quoted = "'";
@@ -39,12 +37,12 @@ class EditDsInfoTest : public KovaTest {
             return;
         if (!std::filesystem::exists(BinDir() + "/dsinfo"))
             GTEST_SKIP() << "dsinfo is not built in " << BinDir();
-        Sql("SET client_min_messages = warning; DROP TABLE IF EXISTS " + kWells +
-            "; CREATE TABLE " + kWells +
+        Sql("SET client_min_messages = warning; DROP TABLE IF EXISTS " + wells + "; CREATE TABLE " +
+            wells +
             " (id serial PRIMARY KEY, name varchar(12), depth float8 CHECK (depth >= 0),"
             " drilled date, shape geometry(Point, 4326));"
             " INSERT INTO " +
-            kWells +
+            wells +
             " (name, depth, shape) VALUES ('Alpha', 10, 'SRID=4326;POINT(1 1)'),"
             " ('Bravo', 20, 'SRID=4326;POINT(2 2)'), ('Charlie', 30, 'SRID=4326;POINT(3 3)')");
         // "kovasrc80.dll" is found as libkovasrc80.so in the program folder.
@@ -79,19 +77,20 @@ class EditDsInfoTest : public KovaTest {
                                          "--database",
                                          DatabaseString(),
                                          "--table",
-                                         kWells + ".shape.Points"};
+                                         wells + ".shape.Points"};
         args.insert(args.end(), changes.begin(), changes.end());
         return Run(args);
     }
 
-    static std::string Rows() {
+    std::string Rows() const {
         return Sql(
             "SELECT string_agg(format('%s|%s|%s|%s|%s', id, name, depth, drilled,"
             " ST_AsText(shape)),"
             " '; ' ORDER BY id) FROM " +
-            kWells);
+            wells);
     }
 
+    const std::string wells = EditTablePrefix() + "_wells";
     tractview::test_support::TempFolder folder{"kedit-dsinfo"};
     tractview::test_support::TempFolder registry{"kedit-registry"};
     std::string out, err;

@@ -1,21 +1,35 @@
 // Editing through the server record sets: refusals, the values written, new
-// records, deletes, transactions and a session lost inside one. Each build
-// edits tables of its own, so both programs can share the test server.
+// records, deletes, transactions and a session lost inside one. Each test
+// edits tables of its own, so the tests of both builds can share the server
+// and run at the same time.
+#include <cctype>
+
 #include "plugins/kovasrc/tests/KovaFixture.h"
 
 namespace kovasrc_test {
+
+// "<build>_<test name>": a prefix of table names no other test uses.
+std::string EditTablePrefix() {
+#if KOVACLIENT_RELEASE >= 80
+    std::string prefix = "kedit80_";
+#else
+    std::string prefix = "kedit302_";
+#endif
+    for (char c :
+         std::string(testing::UnitTest::GetInstance()->current_test_info()->name()).substr(0, 40))
+        prefix += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return prefix;
+}
+
 namespace {
 
 #if KOVACLIENT_RELEASE >= 80
 constexpr bool kRelease8 = true;
-const std::string kPrefix = "kedit80";
+const std::string kReader = "kedit80_reader";  // may only read
 #else
 constexpr bool kRelease8 = false;
-const std::string kPrefix = "kedit302";
+const std::string kReader = "kedit302_reader";
 #endif
-const std::string kSites = kPrefix + "_sites";
-const std::string kHistory = kPrefix + "_history";  // registered as versioned
-const std::string kReader = kPrefix + "_reader";    // may only read
 
 std::string Replace(std::string text, const std::string& from, const std::string& to) {
     for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at))
@@ -29,7 +43,7 @@ class EditTest : public KovaTest {
         KovaTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        Sql(Replace(R"SQL(
+        Sql(Replace(Replace(R"SQL(
 SET client_min_messages = warning;
 DROP TABLE IF EXISTS @_sites, @_history;
 CREATE TABLE @_sites (id serial PRIMARY KEY, name varchar(8), depth float8, lanes smallint,
@@ -46,14 +60,15 @@ CREATE TABLE IF NOT EXISTS public.kova_registration (
     PRIMARY KEY (table_schema, table_name));
 INSERT INTO kova_registration VALUES ('public', '@_history', 'id', true) ON CONFLICT DO NOTHING;
 DO $$ BEGIN
-  IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = '@_reader') THEN
-    CREATE ROLE @_reader LOGIN PASSWORD 'secret';
+  IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = '{reader}') THEN
+    CREATE ROLE {reader} LOGIN PASSWORD 'secret';
   END IF;
 END $$;
-GRANT SELECT ON @_sites, kova_registration, kova_annotation TO @_reader;
+GRANT SELECT ON @_sites, kova_registration, kova_annotation TO {reader};
 )SQL",
-                    "@", kPrefix));
-        table = OpenLayer(kSites + ".shape.Points");
+                            "{reader}", kReader),
+                    "@", prefix));
+        table = OpenLayer(sites + ".shape.Points");
         ASSERT_TRUE(table && table->IsOpen());
     }
 
@@ -64,18 +79,18 @@ GRANT SELECT ON @_sites, kova_registration, kova_annotation TO @_reader;
     }
 
     // The table's rows as another session sees them.
-    static std::string Rows() {
+    std::string Rows() const {
         return Sql(
             "SELECT string_agg(format('%s|%s|%s|%s|%s|%s|%s', id, name, depth, lanes, code,"
             " found, ST_AsText(shape)), '; ' ORDER BY id) FROM " +
-            kSites);
+            sites);
     }
-    static std::string Row(int id) {
+    std::string Row(int id) const {
         return Sql(
             "SELECT format('%s|%s|%s|%s|%s|%s|%s', id, name, depth, lanes, code, found,"
             " ST_AsText(shape))"
             " FROM " +
-            kSites + " WHERE id = " + std::to_string(id));
+            sites + " WHERE id = " + std::to_string(id));
     }
 
     static EPoint PointOf(ERecordSet& set) {
@@ -84,6 +99,9 @@ GRANT SELECT ON @_sites, kova_registration, kova_annotation TO @_reader;
         return point;
     }
 
+    const std::string prefix = EditTablePrefix();
+    const std::string sites = prefix + "_sites";
+    const std::string history = prefix + "_history";  // registered as versioned
     std::unique_ptr<EKovaTable> table;
 };
 
@@ -94,11 +112,11 @@ TEST_F(EditTest, EditIsRefusedWithoutPermissionOnAnnotationLayersAndVersionedTab
         bool allowed;
     };
     const Case cases[] = {
-        {"the user may only read", kSites + ".shape.Points", kReader, false},
+        {"the user may only read", sites + ".shape.Points", kReader, false},
         {"an annotation layer", "labels.shape.Annotations", "postgres", false},
         // Release 3.0.2 cannot tell a versioned table from another.
-        {"a versioned table", kHistory + ".shape.Points", "postgres", !kRelease8},
-        {"a plain table", kSites + ".shape.Points", "postgres", true},
+        {"a versioned table", history + ".shape.Points", "postgres", !kRelease8},
+        {"a plain table", sites + ".shape.Points", "postgres", true},
     };
     const std::string before = Rows();
     for (const Case& c : cases) {
@@ -148,7 +166,7 @@ TEST_F(EditTest, UpdateWritesTheChangedFieldsAndStoresCutTextBack) {
 }
 
 TEST_F(EditTest, UpdateWithNothingChangedWritesNothing) {
-    const std::string version = "SELECT xmin::text FROM " + kSites + " WHERE id = 2";
+    const std::string version = "SELECT xmin::text FROM " + sites + " WHERE id = 2";
     const std::string before = Sql(version);
     std::unique_ptr<ERecordSet> set = Select("id = 2");
     ASSERT_TRUE(set->EditRecord());
@@ -196,7 +214,7 @@ TEST_F(EditTest, DatesRoundTrip) {
         ASSERT_TRUE(set->EditRecord());
         ASSERT_TRUE(set->SetValue("found", c.given));
         ASSERT_TRUE(set->UpdateRecord());
-        EXPECT_EQ(Sql("SELECT coalesce(found::text, '') FROM " + kSites + " WHERE id = 3"),
+        EXPECT_EQ(Sql("SELECT coalesce(found::text, '') FROM " + sites + " WHERE id = 3"),
                   c.stored);
         std::unique_ptr<ERecordSet> again = Select("id = 3");
         EXPECT_EQ(again->GetFieldValue("found"),
@@ -236,7 +254,7 @@ TEST_F(EditTest, DeleteFallsBackToAStatementOnRelease3) {
     ASSERT_TRUE(set->DeleteRecord());
     EXPECT_EQ(set->GetKeyValue().GetInteger(), 0);
     EXPECT_FALSE(set->DeleteRecord());  // no current record any more
-    EXPECT_EQ(Sql("SELECT count(*) FROM " + kSites), "2");
+    EXPECT_EQ(Sql("SELECT count(*) FROM " + sites), "2");
 
     // A server that refuses deletes by row id as release 3 servers may: the
     // client's parameterised delete meets an invalid-cursor-state error, a
@@ -251,10 +269,10 @@ BEGIN
 END $$;
 CREATE TRIGGER refuse BEFORE DELETE ON @_sites FOR EACH ROW EXECUTE FUNCTION @_refuse();
 )SQL",
-                "@", kPrefix));
+                "@", prefix));
     set = Select("id = 2");
     EXPECT_EQ(set->DeleteRecord(), !kRelease8);
-    EXPECT_EQ(Sql("SELECT count(*) FROM " + kSites + " WHERE id = 2"), kRelease8 ? "1" : "0");
+    EXPECT_EQ(Sql("SELECT count(*) FROM " + sites + " WHERE id = 2"), kRelease8 ? "1" : "0");
     if (kRelease8) {
         EXPECT_EQ(EDataSourceFactory::m_lastError, KV_STREAM_STATE);
     }
@@ -287,7 +305,7 @@ TEST_F(EditTest, CommitIsVisibleToASecondConnection) {
     ASSERT_TRUE(set->EditRecord());
     ASSERT_TRUE(set->SetValue("depth", EDBValue::Real(99.25)));
     ASSERT_TRUE(set->UpdateRecord());
-    const std::string depth = "SELECT depth FROM " + kSites + " WHERE id = 1";
+    const std::string depth = "SELECT depth FROM " + sites + " WHERE id = 1";
     EXPECT_EQ(Sql(depth), "12.5");
     ASSERT_TRUE(set->CommitTransaction());
     EXPECT_EQ(Sql(depth), "99.25");
@@ -333,7 +351,7 @@ TEST_F(EditTest, ALostSessionInsideATransactionWritesNothing) {
     // server shutdown or a cut network would; the call waits until it is gone.
     EXPECT_EQ(Sql("SELECT count(*) FILTER (WHERE pg_terminate_backend(pid, 10000)) FROM pg_locks"
                   " WHERE relation = '" +
-                  kSites + "'::regclass AND mode = 'RowExclusiveLock'"),
+                  sites + "'::regclass AND mode = 'RowExclusiveLock'"),
               "1");
     EXPECT_FALSE(set->UpdateRecord());
     EXPECT_EQ(EDataSourceFactory::m_lastError, KV_CONNECTION_LOST);
@@ -343,7 +361,7 @@ TEST_F(EditTest, ALostSessionInsideATransactionWritesNothing) {
 
 TEST_F(EditTest, AnOpenTransactionIsRolledBackWhenTheLastHolderGoesAway) {
     const std::string before = Rows();
-    const std::string locks = "SELECT count(*) FROM pg_locks WHERE relation = '" + kSites +
+    const std::string locks = "SELECT count(*) FROM pg_locks WHERE relation = '" + sites +
                               "'::regclass AND mode = 'RowExclusiveLock'";
     std::unique_ptr<ERecordSet> set = Select("id = 1");
     ASSERT_TRUE(set->BeginTransaction());
