@@ -156,7 +156,7 @@ void drawPoints(QPainter& painter, const QImage& marker, const QPolygonF& points
 
 std::vector<std::uint32_t> featuresInView(const FeatureStore& store, const MapView& view) {
     std::vector<std::uint32_t> features;
-    store.index().search(toBox(view.extent()), [&](std::uint32_t f) {
+    store.index().search(toBox(view.extent()), [&](std::uint32_t f, const Box&) {
         features.push_back(f);
         return true;
     });

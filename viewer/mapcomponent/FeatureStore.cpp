@@ -205,6 +205,7 @@ bool FeatureStore::read(void* layerHandle) {
             }
             extent_ = extent_.united(Rectangle(box.minX, box.maxY, box.maxX, box.minY));
         }
+        singleParts_ = singleParts_ && pointEnds_.size() - partStart <= 1;
         partEnds_.push_back(std::uint32_t(pointEnds_.size()));
         boxes_.push_back(box);
         fids_.push_back(OGR_F_GetFID(feature));

@@ -44,6 +44,10 @@ class FeatureStore {
     int shapeType() const { return shapeType_; }
     std::uint32_t featureCount() const { return std::uint32_t(partEnds_.size()); }
     std::size_t vertexCount() const { return xy_.size() / 2; }
+    // True when every feature with a geometry is one point.
+    bool singlePoints() const {
+        return shapeType_ == PointShape && pointEnds_.size() == vertexCount() && singleParts_;
+    }
     // Inverted (empty) when no feature has a geometry.
     Rectangle extent() const { return extent_; }
     const PackedRTree& index() const { return index_; }
@@ -86,6 +90,7 @@ class FeatureStore {
     std::vector<Box> boxes_;
     std::vector<std::int64_t> fids_;  // per feature: its OGR feature id
     Rectangle extent_ = Rectangle::none();
+    bool singleParts_ = true;  // no feature has more than one part
     PackedRTree index_;
     std::vector<FieldInfo> fields_;
     mutable std::vector<std::unique_ptr<std::vector<QVariant>>> columns_;

@@ -32,7 +32,7 @@ class PackedRTree {
     bool empty() const { return itemCount_ == 0; }
     std::size_t memoryBytes() const;
 
-    // Calls visit(id) for every item whose box meets query; visit returns false to stop.
+    // Calls visit(id, box) for every item whose box meets query; visit returns false to stop.
     template <class Visit>
     void search(const Box& query, Visit&& visit) const;
 
@@ -62,7 +62,7 @@ void PackedRTree::search(const Box& query, Visit&& visit) const {
                 continue;
             }
             if (level == 0) {
-                if (!visit(indices_[pos])) {
+                if (!visit(indices_[pos], boxes_[pos])) {
                     return;
                 }
             } else {

@@ -266,13 +266,14 @@ class FoundSet {
     std::vector<std::uint64_t> bits_;
 };
 
-// The features whose boxes meet box, pass the filter and pass test(feature number).
+// The features whose boxes meet box, pass the filter and pass test(feature number, its
+// box).
 template <class Test>
 std::vector<std::uint32_t> scan(const FeatureStore& store, const Box& box,
                                 const std::vector<bool>* filter, Test&& test) {
     FoundSet found(store.featureCount());
-    store.index().search(box, [&](std::uint32_t f) {
-        if ((filter == nullptr || (f < filter->size() && (*filter)[f])) && test(f)) {
+    store.index().search(box, [&](std::uint32_t f, const Box& featureBox) {
+        if ((filter == nullptr || (f < filter->size() && (*filter)[f])) && test(f, featureBox)) {
             found.add(f);
         }
         return true;
@@ -339,7 +340,7 @@ std::vector<std::uint32_t> searchByShape(const FeatureStore& store, const Shape&
     }
     const Box box = boxOf(shape, 0);
     if (method == ExtentOverlap) {
-        return scan(store, box, filter, [](std::uint32_t) { return true; });
+        return scan(store, box, filter, [](std::uint32_t, const Box&) { return true; });
     }
     SearchGeometry search(shape);
     if (!search.usable()) {
@@ -356,16 +357,19 @@ std::vector<std::uint32_t> searchByShape(const FeatureStore& store, const Shape&
     if (store.shapeType() == PointShape && locations != 0 && search.isArea()) {
         // Prepared GEOS predicates on a point ask where it lies; the locator answers
         // alike without building a geometry per point.
+        // A single point's box is the point: reading it from the index spares a visit to
+        // the store's arrays, in another order, for every point.
         const AreaLocator area(geos(), search.geom());
-        return scan(store, box, filter, [&](std::uint32_t f) {
-            if (!isSinglePoint(store, f)) {
+        const bool allSingle = store.singlePoints();
+        return scan(store, box, filter, [&](std::uint32_t f, const Box& point) {
+            if (!allSingle && !isSinglePoint(store, f)) {
                 return matches(store, f, predicate);
             }
-            const double* p = store.xy() + 2 * store.pointBegin(store.partBegin(f));
-            return (locations >> area.locate(p[0], p[1]) & 1) != 0;
+            return (locations >> area.locate(point.minX, point.minY) & 1) != 0;
         });
     }
-    return scan(store, box, filter, [&](std::uint32_t f) { return matches(store, f, predicate); });
+    return scan(store, box, filter,
+                [&](std::uint32_t f, const Box&) { return matches(store, f, predicate); });
 }
 
 std::vector<std::uint32_t> searchByDistance(const FeatureStore& store, const Shape& shape,
@@ -385,7 +389,7 @@ std::vector<std::uint32_t> searchByDistance(const FeatureStore& store, const Sha
         return hit;
     };
     return scan(store, boxOf(shape, distance), filter,
-                [&](std::uint32_t f) { return matches(store, f, predicate); });
+                [&](std::uint32_t f, const Box&) { return matches(store, f, predicate); });
 }
 
 }  // namespace mapcomponent

@@ -2,6 +2,7 @@
 #include <ogr_core.h>
 
 #include <QTemporaryDir>
+#include <cmath>
 
 #include "viewer/mapcomponent/FeatureLayer.h"
 #include "viewer/mapcomponent/tests/Fixtures.h"
@@ -138,32 +139,39 @@ TEST(SearchPointsTest, InvalidPolygonSearchShapeIsRepaired) {
 TEST(SearchPointsTest, ManyPointsAgainstATriangleMatchAnExactCount) {
     // A 41 x 41 grid of points, x and y from -10 to 30, and the triangle x, y >= 0,
     // x + y <= 20: points deep inside are answered by their grid cell, points near the
-    // edges are tested one by one, and those on the edges count as inside.
-    QTemporaryDir dir;
-    std::vector<test::FeatureSpec> grid;
-    for (int y = -10; y <= 30; ++y) {
-        for (int x = -10; x <= 30; ++x) {
-            grid.push_back({QString("POINT(%1 %2)").arg(x).arg(y), {x * 100 + y}});
+    // edges are tested one by one, and those on the edges count as inside. Scaled by
+    // powers of two the answers stay the same, also where coordinates are too large for
+    // a grid.
+    for (int exponent : {0, -400, 500}) {
+        SCOPED_TRACE(exponent);
+        auto at = [exponent](int v) { return QString::number(std::ldexp(v, exponent), 'g', 17); };
+        QTemporaryDir dir;
+        std::vector<test::FeatureSpec> grid;
+        for (int y = -10; y <= 30; ++y) {
+            for (int x = -10; x <= 30; ++x) {
+                grid.push_back({QString("POINT(%1 %2)").arg(at(x), at(y)), {x * 100 + y}});
+            }
         }
+        writeShapefile(dir.path(), "grid", wkbPoint, {{"XY", OFTInteger}}, grid);
+        DataConnection connection;
+        connection.setDatabase(dir.path());
+        ASSERT_TRUE(connection.connect());
+        FeatureLayer points;
+        points.setGeoDataset(connection.findGeoDataset("grid"));
+        const double side = std::ldexp(20, exponent);
+        const Shape triangle = Shape::polygon({{0, 0}, {0, side}, {side, 0}, {0, 0}});
+        const int onOrInside = 21 * 22 / 2;
+        const int onEdges = 3 * 20;
+        const std::pair<int, int> cases[] = {{6, onOrInside},
+                                             {8, onOrInside},
+                                             {13, onOrInside},
+                                             {10, onOrInside - onEdges},
+                                             {7, onOrInside - onEdges}};
+        for (auto [method, expected] : cases) {
+            EXPECT_EQ(points.SearchShape(triangle, method, "")->count(), expected) << method;
+        }
+        EXPECT_EQ(points.SearchShape(triangle, 6, "XY < 0")->count(), 0);
     }
-    writeShapefile(dir.path(), "grid", wkbPoint, {{"XY", OFTInteger}}, grid);
-    DataConnection connection;
-    connection.setDatabase(dir.path());
-    ASSERT_TRUE(connection.connect());
-    FeatureLayer points;
-    points.setGeoDataset(connection.findGeoDataset("grid"));
-    const Shape triangle = Shape::polygon({{0, 0}, {0, 20}, {20, 0}, {0, 0}});
-    const int onOrInside = 21 * 22 / 2;
-    const int onEdges = 3 * 20;
-    const std::pair<int, int> cases[] = {{6, onOrInside},
-                                         {8, onOrInside},
-                                         {13, onOrInside},
-                                         {10, onOrInside - onEdges},
-                                         {7, onOrInside - onEdges}};
-    for (auto [method, expected] : cases) {
-        EXPECT_EQ(points.SearchShape(triangle, method, "")->count(), expected) << method;
-    }
-    EXPECT_EQ(points.SearchShape(triangle, 6, "XY < 0")->count(), 0);
 }
 
 }  // namespace
