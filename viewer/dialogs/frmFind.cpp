@@ -79,6 +79,7 @@ void frmFind::buildLayout() {
     grdFind->setSelectionMode(QAbstractItemView::SingleSelection);
     grdFind->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grdFind->verticalHeader()->hide();
+    grdFind->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     grdFind->horizontalHeader()->setStretchLastSection(true);
     grdFind->setMinimumWidth(twipsWide(1365 + 1154 + 2085 + 300));
     lblNumFeats = new QLabel("0 matches found");
