@@ -83,6 +83,11 @@ class frmMain : public QMainWindow {
     mapcomponent::Symbol polygonHighlight;
     mapcomponent::Symbol pointHighlight;
     mapcomponent::Symbol lineHighlight;
+    // What the theme-on-theme dialog hands back: the target layer (empty when cancelled)
+    // and the search distance in map units (0 without a distance search).
+    std::string TargetLayer;
+    bool SearchByDist = false;
+    double SearchDist = 0;
 
     projectdb::Database* ProjectDb() const { return projectDb_.get(); }
     const MapTree* mapTree() const { return tree_.get(); }
