@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "bench/viewer/SampleProject.h"
+#include "bench/viewer/TableShots.h"
 #include "viewer/core/AppError.h"
 #include "viewer/core/ProgramState.h"
 #include "viewer/core/frmChooser.h"
@@ -41,5 +42,6 @@ int main(int argc, char** argv) {
     window.setCurrentTab(1);
     QApplication::processEvents();
     window.grab().save(out + "/main.png");
+    bench::grabTableWindows(window, out);
     return 0;
 }
