@@ -34,6 +34,14 @@ QColor seriesColor(int index) {
     return kSeriesColors[index % int(std::size(kSeriesColors))];
 }
 
+// Slice colours: hues a golden angle apart, so neighbouring slices never match.
+QColor sliceColor(int index) {
+    return QColor::fromHsv((index * 137) % 360, 170, 215);
+}
+
+// Bars this many or more turn their labels so each stays readable.
+constexpr int kSlantedLabelsFrom = 8;
+
 // Light from the left, dark to the right: bars read as solid columns.
 QBrush shadedBrush(const QColor& color) {
     QLinearGradient gradient(0, 0, 1, 0);
@@ -134,7 +142,7 @@ void frmChart::rebuild() {
             for (int r = 1; r <= records; ++r) {
                 auto* slice = series->append(table_[std::size_t(r)][0].toString().trimmed(),
                                              table_[std::size_t(r)][std::size_t(g + 1)].toDouble());
-                slice->setBrush(seriesColor(r - 1).lighter(100 + 25 * g));
+                slice->setBrush(sliceColor(r - 1).lighter(100 + 25 * g));
                 slice->setBorderColor(Qt::white);
                 if (g > 0) {
                     slice->setLabelVisible(false);  // the legend names each record once
@@ -174,6 +182,10 @@ void frmChart::rebuild() {
         chart->addSeries(series);
         auto* axisX = new QBarCategoryAxis(chart);
         axisX->append(categories);
+        axisX->setTruncateLabels(false);
+        if (records >= kSlantedLabelsFrom) {
+            axisX->setLabelsAngle(-45);
+        }
         auto* axisY = new QValueAxis(chart);
         axisY->setRange(low, high > low ? high * 1.05 : low + 1);
         axisY->applyNiceNumbers();

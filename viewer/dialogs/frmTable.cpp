@@ -24,6 +24,9 @@ namespace {
 constexpr double kGridRightMargin = 155;
 constexpr double kGridBottomMargin = 400;
 
+// Long texts do not push the other columns out of sight.
+constexpr int kWidestColumn = 280;
+
 // Names the column the row number goes to when a record is looked for.
 constexpr const char* kRowNumberColumn = "tractview_row_number";
 
@@ -78,6 +81,9 @@ void frmTable::Update() {
         // A record source the engine refuses shows an empty grid.
     }
     dbgTable_->resizeColumnsToContents();
+    for (int c = 0; c < model_->columnCount(); ++c) {
+        dbgTable_->setColumnWidth(c, std::min(dbgTable_->columnWidth(c), kWidestColumn));
+    }
 }
 
 void frmTable::ShowRecord(const std::string& expression) {
