@@ -8,6 +8,7 @@
 
 #include "bench/viewer/QueryShots.h"
 #include "bench/viewer/SampleProject.h"
+#include "bench/viewer/TableShots.h"
 #include "viewer/core/AppError.h"
 #include "viewer/core/ProgramState.h"
 #include "viewer/core/frmChooser.h"
@@ -43,5 +44,6 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
     window.grab().save(out + "/main.png");
     bench::shootQueryWindows(window, out);
+    bench::grabTableWindows(window, out);
     return 0;
 }

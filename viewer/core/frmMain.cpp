@@ -68,6 +68,7 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
     buildMenus();
     buildStatusBar();
     connectMaps();
+    connectSelectionActions();
 
     polygonHighlight.SymbolType = mapcomponent::FillSymbol;
     polygonHighlight.color = rgbColor(255, 255, 0);

@@ -67,6 +67,15 @@ class frmMain : public QMainWindow {
     // Opens or refreshes the active layer's table window (a dialog window, reached
     // through actionRequested("table")).
     void ShowLyrAttribs();
+
+    // Selection, table export and save as shapefile (frmMainSelection.cpp).
+    void SelectFeatures();
+    void GoToFeatureRecord(double x, double y);
+    void ClearSelection();
+    std::string BuildSelectionSql();
+    std::string ExportSelection();
+    void SaveExportText(const std::string& text);
+    void SaveShapeFile();
     QAction* button(const std::string& key) const;
     void setCurrentTab(int page);
 
@@ -122,6 +131,7 @@ class frmMain : public QMainWindow {
     void buildMenus();
     void buildStatusBar();
     void connectMaps();
+    void connectSelectionActions();
     void setPanel(const QString& key, const QString& text);
     void setToolFromButton(const std::string& key);
 
