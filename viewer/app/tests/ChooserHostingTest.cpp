@@ -63,11 +63,14 @@ class ChooserHosting : public ProjectTest {
                 }
                 shown_ = true;
                 projpick::QartoSelectProj* chooser = select->control();
-                if (row == 0) {
-                    chooser->cmdCancel()->click();
-                } else {
+                // Never a click that would open another modal window or leave this
+                // one waiting: a failed pick cancels, and the test sees no database.
+                if (row > 0 && std::size_t(row) <= chooser->definitions().Count()) {
                     chooser->ListView1()->setClickedRow(row);
                     chooser->cmdOk()->click();
+                }
+                if (select->isVisible()) {
+                    chooser->cmdCancel()->click();
                 }
             }
         });
