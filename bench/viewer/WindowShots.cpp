@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <iostream>
 
+#include "bench/viewer/PrintShots.h"
 #include "bench/viewer/QueryShots.h"
 #include "bench/viewer/SampleProject.h"
 #include "bench/viewer/TableShots.h"
@@ -45,5 +46,6 @@ int main(int argc, char** argv) {
     window.grab().save(out + "/main.png");
     bench::shootQueryWindows(window, out);
     bench::grabTableWindows(window, out);
+    bench::grabPrintWindows(window, out);
     return 0;
 }

@@ -25,7 +25,9 @@
 #include "platform/ui/Twips.h"
 #include "viewer/core/AppError.h"
 #include "viewer/core/ExtentHistory.h"
+#include "viewer/core/HostScaleBars.h"
 #include "viewer/core/LayerLoader.h"
+#include "viewer/core/MapPrinting.h"
 #include "viewer/core/ProgramState.h"
 #include "viewer/core/ProjectFile.h"
 #include "viewer/core/Resources.h"
@@ -34,6 +36,7 @@
 #include "viewer/core/Startup.h"
 #include "viewer/core/TimingLog.h"
 #include "viewer/core/Toolbar.h"
+#include "viewer/core/TractRationale.h"
 #include "viewer/mapcomponent/FeatureLayer.h"
 #include "viewer/mapcomponent/Map.h"
 
@@ -79,6 +82,13 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
     lineHighlight.SymbolType = mapcomponent::LineSymbol;
     lineHighlight.color = rgbColor(255, 255, 0);
     lineHighlight.size = 3;
+
+    rationale_ = new TractRationale(*this);
+    connect(this, &frmMain::actionRequested, this, [this](const QString& key) {
+        if (key == "print") {
+            PrintMapPage(*this);
+        }
+    });
 }
 
 frmMain::~frmMain() {
@@ -277,6 +287,7 @@ void frmMain::load(const LoadOptions& options) {
     QPalette palette = picScaleBar_->palette();
     palette.setColor(QPalette::Window, Qt::black);
     picScaleBar_->setPalette(palette);
+    scaleBars_ = new HostScaleBars(*this);
     emit layersChanged();
     DoEvents();
 

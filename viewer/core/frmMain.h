@@ -32,6 +32,9 @@ class Database;
 
 namespace tractview::core {
 
+class HostScaleBars;
+class TractRationale;
+
 class frmMain : public QMainWindow {
     Q_OBJECT
 
@@ -105,6 +108,9 @@ class frmMain : public QMainWindow {
     QTreeWidget* tvwData() const { return tvwData_; }
     QWidget* legendHost() const { return legendHost_; }
     QLabel* picScaleBar() const { return picScaleBar_; }
+    // The two scale bars (made during load) and the rationale tool.
+    HostScaleBars* scaleBars() const { return scaleBars_; }
+    TractRationale* rationale() const { return rationale_; }
     QString panelText(const QString& key) const;
 
   signals:
@@ -153,6 +159,8 @@ class frmMain : public QMainWindow {
     QWidget* legendHost_ = nullptr;
     QTreeWidget* tvwData_ = nullptr;
     QLabel* picScaleBar_ = nullptr;
+    HostScaleBars* scaleBars_ = nullptr;
+    TractRationale* rationale_ = nullptr;
     QProgressBar* loadProgress_ = nullptr;
     QActionGroup* toolGroup_ = nullptr;
     QAction* showScalebar_ = nullptr;
