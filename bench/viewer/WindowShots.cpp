@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <iostream>
 
+#include "bench/viewer/LegendShots.h"
 #include "bench/viewer/SampleProject.h"
 #include "viewer/core/AppError.h"
 #include "viewer/core/ProgramState.h"
@@ -41,5 +42,6 @@ int main(int argc, char** argv) {
     window.setCurrentTab(1);
     QApplication::processEvents();
     window.grab().save(out + "/main.png");
+    bench::shootLegendWindows(window, out);
     return 0;
 }
