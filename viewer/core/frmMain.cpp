@@ -35,10 +35,10 @@
 #include "viewer/core/Startup.h"
 #include "viewer/core/TimingLog.h"
 #include "viewer/core/Toolbar.h"
-#include "viewer/output/DragFeedback.h"
-#include "viewer/output/MapTip.h"
 #include "viewer/mapcomponent/FeatureLayer.h"
 #include "viewer/mapcomponent/Map.h"
+#include "viewer/output/DragFeedback.h"
+#include "viewer/output/MapTip.h"
 
 namespace tractview::core {
 
