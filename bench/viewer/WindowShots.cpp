@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <iostream>
 
+#include "bench/viewer/LegendShots.h"
 #include "bench/viewer/PrintShots.h"
 #include "bench/viewer/QueryShots.h"
 #include "bench/viewer/SampleProject.h"
@@ -47,5 +48,6 @@ int main(int argc, char** argv) {
     bench::shootQueryWindows(window, out);
     bench::grabTableWindows(window, out);
     bench::grabPrintWindows(window, out);
+    bench::shootLegendWindows(window, out);
     return 0;
 }

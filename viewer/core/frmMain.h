@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include <QPointer>
+
 #include "platform/ui/UiService.h"
 #include "viewer/core/MapRecords.h"
 #include "viewer/core/MapTree.h"
@@ -19,6 +21,7 @@ class QAction;
 class QActionGroup;
 class QLabel;
 class QProgressBar;
+class QTimer;
 class QTabWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -29,11 +32,23 @@ class Map;
 namespace tractview::projectdb {
 class Database;
 }
+namespace legend {
+class Legend;
+}
+namespace tractview::fieldpeek {
+class FieldLister;
+}
+namespace tractview::output {
+class DragFeedback;
+class MapTip;
+class QtTipTimer;
+}  // namespace tractview::output
 
 namespace tractview::core {
 
 class HostScaleBars;
 class TractRationale;
+class frmIdentify;
 
 class frmMain : public QMainWindow {
     Q_OBJECT
@@ -113,6 +128,16 @@ class frmMain : public QMainWindow {
     TractRationale* rationale() const { return rationale_; }
     QString panelText(const QString& key) const;
 
+    // The legend on page 0, the hidden field lister, the identify window (made on first
+    // use), the map tip and the inset's drag of the extent rectangle.
+    legend::Legend* legendControl() const { return legend_; }
+    fieldpeek::FieldLister* FieldLister1() const { return fieldLister_; }
+    frmIdentify& identifyWindow();
+    output::MapTip* mapTip() const { return mapTip_.get(); }
+    QTimer* mapTipTimer() const { return mapTipTimer_; }
+    const output::DragFeedback* insetDrag() const { return insetDrag_.get(); }
+    int currentTab() const;
+
   signals:
     // Buttons whose windows are not part of this window (find, query, table, print ...).
     void actionRequested(const QString& key);
@@ -150,6 +175,10 @@ class frmMain : public QMainWindow {
     void insetMouseUp(int button, int shift, double x, double y);
     void afterInsetTrackingDraw();
     void redrawInset();
+    void connectLegend();
+    void connectInfoTools();
+    void connectMapTips();
+    void bindMapTip();
 
     std::unique_ptr<projectdb::Database> projectDb_;
     std::unique_ptr<MapTree> tree_;
@@ -169,8 +198,14 @@ class frmMain : public QMainWindow {
     std::map<std::string, QTreeWidgetItem*> treeItems_;
     float drawStart_ = 0;
     // Inset drag of the main map's extent.
-    std::optional<mapcomponent::Rectangle> dragRect_;
-    mapcomponent::Point dragFrom_;
+    std::unique_ptr<output::DragFeedback> insetDrag_;
+    legend::Legend* legend_ = nullptr;
+    fieldpeek::FieldLister* fieldLister_ = nullptr;
+    QPointer<frmIdentify> frmIdentify_;
+    std::unique_ptr<output::MapTip> mapTip_;
+    std::unique_ptr<output::QtTipTimer> mapTipTicks_;
+    QTimer* mapTipTimer_ = nullptr;
+    QWidget* picMapTip_ = nullptr;
 };
 
 }  // namespace tractview::core
