@@ -6,7 +6,11 @@
 #include <QTimer>
 #include <iostream>
 
+#include "bench/viewer/LegendShots.h"
+#include "bench/viewer/PrintShots.h"
+#include "bench/viewer/QueryShots.h"
 #include "bench/viewer/SampleProject.h"
+#include "bench/viewer/TableShots.h"
 #include "viewer/core/AppError.h"
 #include "viewer/core/ProgramState.h"
 #include "viewer/core/frmChooser.h"
@@ -41,5 +45,9 @@ int main(int argc, char** argv) {
     window.setCurrentTab(1);
     QApplication::processEvents();
     window.grab().save(out + "/main.png");
+    bench::shootQueryWindows(window, out);
+    bench::grabTableWindows(window, out);
+    bench::grabPrintWindows(window, out);
+    bench::shootLegendWindows(window, out);
     return 0;
 }

@@ -54,6 +54,18 @@ bool fileExists(const std::string& path) {
     return std::filesystem::exists(path, ec) && !std::filesystem::is_directory(path, ec);
 }
 
+// A relative database path names a file beside the project file, which is where
+// the host opens it (the program folder); the current folder may be anywhere.
+std::string databaseLocation(const std::string& projectFile, const std::string& dbPath) {
+    const bool absolute = !dbPath.empty() && (dbPath[0] == '\\' || dbPath[0] == '/' ||
+                                              (dbPath.size() >= 2 && dbPath[1] == ':'));
+    const std::string folder = std::filesystem::path(projectFile).parent_path().string();
+    if (absolute || folder.empty()) {
+        return sys::toFileSystemPath(dbPath);
+    }
+    return sys::toFileSystemPath(folder + "/" + dbPath);
+}
+
 }  // namespace
 
 QartoSelectProj::QartoSelectProj(QWidget* parent, profile::FileOps& ops)
@@ -113,12 +125,16 @@ void QartoSelectProj::buildMenus(QMenuBar* bar) {
     }
 }
 
+std::string QartoSelectProj::projectFilePath() const {
+    return sys::toFileSystemPath(iniFile_);
+}
+
 profile::IniText QartoSelectProj::projectText() const {
     if (iniFile_.empty()) {
         return profile::IniText();
     }
     try {
-        return profile::IniText(readProjectFile(iniFile_).value_or(std::string()));
+        return profile::IniText(readProjectFile(projectFilePath()).value_or(std::string()));
     } catch (const profile::ProfileError&) {
         return profile::IniText();  // read as a file without the values
     }
@@ -166,7 +182,7 @@ std::string QartoSelectProj::freeKeyFor(const std::string& name) const {
 void QartoSelectProj::ReWriteQop() {
     const std::string view = GetIniString("Project", "View");
     rewriteProjectFile(
-        iniFile_,
+        projectFilePath(),
         [&](profile::IniText& text) {
             text.setValue("Project", "NumDefs", std::to_string(definitions_.Count()));
             text.setValue("Project", "View", view);
@@ -195,7 +211,7 @@ void QartoSelectProj::CreateNewDef() {
         // The file first: a definition that could not be stored is not listed.
         const int number = definitionCount(GetIniString("Project", "NumDefs")) + 1;
         rewriteProjectFile(
-            iniFile_,
+            projectFilePath(),
             [&](profile::IniText& text) {
                 const std::string section = definitionSection(number);
                 text.setValue("Project", "NumDefs", std::to_string(number));
@@ -228,7 +244,7 @@ void QartoSelectProj::choose(std::optional<int> row) {
     }
     // Only a usable choice is kept, so the host finds nothing after a failed
     // one followed by "Cancel".
-    if (!fileExists(sys::toFileSystemPath(def->DbPath))) {
+    if (!fileExists(databaseLocation(projectFilePath(), def->DbPath))) {
         ui::messageBox("The data file for " + def->dbName + " does not exist", kMessageTitle,
                        ui::Icon::Critical);
         return;
@@ -305,8 +321,9 @@ void QartoSelectProj::chooseViewStyle(ViewStyle style) {
     const std::string digit = std::to_string(static_cast<int>(style));
     try {
         rewriteProjectFile(
-            iniFile_, [&](profile::IniText& text) { text.setValue("Project", "View", digit); },
-            Backup::None, ops_);
+            projectFilePath(),
+            [&](profile::IniText& text) { text.setValue("Project", "View", digit); }, Backup::None,
+            ops_);
     } catch (const profile::ProfileError&) {
         reportWriteFailure();
     }

@@ -27,7 +27,8 @@ class QartoSelectProj : public QWidget {
     explicit QartoSelectProj(QWidget* parent = nullptr,
                              profile::FileOps& ops = profile::FileOps::system());
 
-    // The project file, a file-system path; set it before LoadView.
+    // The project file, as the host stores paths (backslashes are read as
+    // separators) or as a file-system path; set it before LoadView.
     const std::string& IniFile() const { return iniFile_; }
     void setIniFile(std::string path) { iniFile_ = std::move(path); }
     // The chosen definition's database path (as stored) and name; empty
@@ -64,6 +65,8 @@ class QartoSelectProj : public QWidget {
 
   private:
     void buildMenus(QMenuBar* bar);
+    // IniFile as a file-system path.
+    std::string projectFilePath() const;
     // The project file's text; empty when there is none or it is unreadable.
     profile::IniText projectText() const;
     void choose(std::optional<int> row);

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/projectdb/RecordCursor.h"
 #include "platform/projectdb/RecordSet.h"
 
 struct sqlite3;
@@ -34,6 +35,8 @@ class Database {
     // such as "no such table: MapInfo", and for a text that would change the
     // database.
     RecordSet openRecordSet(std::string_view sql);
+    // The same records read on demand (see RecordCursor), for long lists.
+    RecordCursor openCursor(std::string_view sql);
 
     // The names of a table's fields in table order. Throws DatabaseError
     // ("no such table: ...") when there is no such table.

@@ -1,5 +1,6 @@
 // tractview: the region chooser, then the main window on the chosen region's map.
-// With --export FILE it draws the map into a picture instead and exits.
+// With --export FILE it draws the map into a picture instead and exits; with
+// --print FILE.pdf it prints the map page into a PDF file and exits.
 #include <QApplication>
 #include <iostream>
 #include <memory>
@@ -34,7 +35,9 @@ int main(int argc, char** argv) {
     if (!error.empty()) {
         std::cerr << "tractview: " << error << '\n'
                   << "usage: tractview [--program-dir DIR] [--export FILE.png [--region "
-                     "Alaska|Conus] [--view ID] [--size WxH]]\n";
+                     "Alaska|Conus] [--view ID] [--size WxH]]\n"
+                  << "       tractview [--program-dir DIR] --print FILE.pdf [--region "
+                     "Alaska|Conus] [--view ID] [--size WxH] [--title TEXT]\n";
         return 2;
     }
     if (exportOptions) {

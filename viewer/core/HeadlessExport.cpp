@@ -1,9 +1,11 @@
 #include "viewer/core/HeadlessExport.h"
 
+#include <QPrinter>
 #include <iostream>
 
 #include "platform/ui/UiService.h"
 #include "viewer/core/AppError.h"
+#include "viewer/core/MapPrinting.h"
 #include "viewer/core/ProgramState.h"
 #include "viewer/core/frmMain.h"
 #include "viewer/mapcomponent/Map.h"
@@ -35,6 +37,21 @@ class ConsoleUiService final : public ui::UiService {
 
 constexpr int kMaxExportSide = 8192;
 
+// The page as the print button makes it, into a PDF file.
+int printPage(frmMain& window, const ExportOptions& options) {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(options.file));
+    const std::string title = options.title.empty() ? window.CurrentView->ViewName : options.title;
+    try {
+        printMapPage(window, title, printer);
+    } catch (const std::exception& e) {
+        std::cerr << "Error while printing\n" << e.what() << '\n';
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 std::optional<ExportOptions> parseExportOptions(const QStringList& arguments, std::string& error) {
@@ -50,16 +67,25 @@ std::optional<ExportOptions> parseExportOptions(const QStringList& arguments, st
     bool wanted = false;
     for (int i = 0; i < arguments.size(); ++i) {
         const QString& arg = arguments[i];
-        if (arg != "--export" && arg != "--region" && arg != "--view" && arg != "--size") {
+        if (arg != "--export" && arg != "--print" && arg != "--region" && arg != "--view" &&
+            arg != "--size" && arg != "--title") {
             continue;
         }
         const auto value = valueAfter(i);
         if (!value) {
             return std::nullopt;
         }
-        if (arg == "--export") {
+        if (arg == "--export" || arg == "--print") {
+            if (wanted) {
+                error = "--export and --print go alone";
+                return std::nullopt;
+            }
             wanted = true;
             parsed.file = value->toStdString();
+            parsed.output =
+                arg == "--print" ? ExportOptions::Output::Page : ExportOptions::Output::Picture;
+        } else if (arg == "--title") {
+            parsed.title = value->toStdString();
         } else if (arg == "--region") {
             if (*value != "Alaska" && *value != "Conus") {
                 error = "--region must be Alaska or Conus";
@@ -85,10 +111,12 @@ std::optional<ExportOptions> parseExportOptions(const QStringList& arguments, st
             parsed.size = QSize(w, h);
         }
     }
-    if (wanted) {
+    if (!parsed.title.empty() && parsed.output != ExportOptions::Output::Page) {
+        error = "--title goes with --print";
+    } else if (wanted) {
         options = parsed;
     } else if (error.empty() && (parsed.viewId || !parsed.region.empty())) {
-        error = "--region, --view and --size go with --export";
+        error = "--region, --view and --size go with --export or --print";
     }
     return options;
 }
@@ -124,6 +152,9 @@ int runExport(const ExportOptions& options) {
         return 1;
     }
     window.MapArea()->Refresh();
+    if (options.output == ExportOptions::Output::Page) {
+        return printPage(window, options);
+    }
     if (!window.MapArea()->exportMap(0, QString::fromStdString(options.file), 1.0)) {
         std::cerr << "Cannot write " << options.file << '\n';
         return 1;

@@ -5,6 +5,7 @@ namespace tractview::core {
 std::string LoadResString(int number) {
     switch (number) {
         case res::PrintTitle:
+        case res::Copyright:
         case res::AppTitle:
             return "Ferrow Aurelith";
         case res::PrintLogo:

@@ -9,6 +9,7 @@ namespace tractview::core {
 // The numbers code refers to (assigned once, SetResourceIds in the old start routine).
 namespace res {
 inline constexpr int PrintTitle = 1;
+inline constexpr int Copyright = 2;
 inline constexpr int AppTitle = 3;
 inline constexpr int PrintLogo = 6;
 inline constexpr int TreeRoot = 7;

@@ -87,7 +87,9 @@ void readProjectFile(const StartupHooks& hooks) {
 
 std::unique_ptr<projectdb::Database> openProjectDatabase() {
     const std::string& name = programState().ProjectDbName;
-    const std::string path = programFile(name);
+    // Relative to the program folder; a database the chooser names by its full path
+    // (as its file dialog gives it) is taken as it stands.
+    const std::string path = dataPathFromProgramDir(name);
     std::error_code ec;
     if (name.empty() || !std::filesystem::is_regular_file(sys::toFileSystemPath(path), ec)) {
         ui::messageBox(

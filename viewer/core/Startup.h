@@ -31,7 +31,8 @@ void WaitForDataDisc(const std::string& root, const StartupHooks& hooks);
 // must end (after its message, if one is due).
 void readProjectFile(const StartupHooks& hooks);
 
-// Opens program folder + "\" + ProjectDbName; "Unable to locate ..." and EndProgram
+// Opens program folder + "\" + ProjectDbName (or ProjectDbName itself when it is
+// an absolute path); "Unable to locate ..." and EndProgram
 // when there is no such file, the engine's message and EndProgram when it cannot be opened.
 std::unique_ptr<projectdb::Database> openProjectDatabase();
 

@@ -25,7 +25,10 @@
 #include "platform/ui/Twips.h"
 #include "viewer/core/AppError.h"
 #include "viewer/core/ExtentHistory.h"
+#include "viewer/core/HelpPages.h"
+#include "viewer/core/HostScaleBars.h"
 #include "viewer/core/LayerLoader.h"
+#include "viewer/core/MapPrinting.h"
 #include "viewer/core/ProgramState.h"
 #include "viewer/core/ProjectFile.h"
 #include "viewer/core/Resources.h"
@@ -34,8 +37,11 @@
 #include "viewer/core/Startup.h"
 #include "viewer/core/TimingLog.h"
 #include "viewer/core/Toolbar.h"
+#include "viewer/core/TractRationale.h"
 #include "viewer/mapcomponent/FeatureLayer.h"
 #include "viewer/mapcomponent/Map.h"
+#include "viewer/output/DragFeedback.h"
+#include "viewer/output/MapTip.h"
 
 namespace tractview::core {
 
@@ -68,6 +74,10 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
     buildMenus();
     buildStatusBar();
     connectMaps();
+    connectSelectionActions();
+    connectLegend();
+    connectInfoTools();
+    connectMapTips();
 
     polygonHighlight.SymbolType = mapcomponent::FillSymbol;
     polygonHighlight.color = rgbColor(255, 255, 0);
@@ -78,6 +88,13 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
     lineHighlight.SymbolType = mapcomponent::LineSymbol;
     lineHighlight.color = rgbColor(255, 255, 0);
     lineHighlight.size = 3;
+
+    rationale_ = new TractRationale(*this);
+    connect(this, &frmMain::actionRequested, this, [this](const QString& key) {
+        if (key == "print") {
+            PrintMapPage(*this);
+        }
+    });
 }
 
 frmMain::~frmMain() {
@@ -276,6 +293,7 @@ void frmMain::load(const LoadOptions& options) {
     QPalette palette = picScaleBar_->palette();
     palette.setColor(QPalette::Window, Qt::black);
     picScaleBar_->setPalette(palette);
+    scaleBars_ = new HostScaleBars(*this);
     emit layersChanged();
     DoEvents();
 
@@ -292,16 +310,7 @@ void frmMain::load(const LoadOptions& options) {
 }
 
 void frmMain::ShowUserManual() {
-    const std::string manual = programState().DataPath + LoadResString(res::UserManual);
-    const std::string path = sys::toFileSystemPath(manual);
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(path, ec)) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(
-            QString::fromStdString(std::filesystem::absolute(path, ec).string())));
-    } else {
-        ui::messageBox("The User Manual (" + LoadResString(res::UserManual) + ") does not exist",
-                       kProgramTitle);
-    }
+    ShowHelpPage(res::UserManual);
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {
@@ -666,8 +675,7 @@ void frmMain::afterInsetTrackingDraw() {
     frame.color = rgbColor(255, 255, 0);
     frame.outlineColor = rgbColor(255, 0, 0);
     frame.style = 9;
-    mapInset_->drawShape(mapcomponent::Shape::fromRectangle(dragRect_.value_or(mapArea_->Extent())),
-                         frame);
+    mapInset_->drawShape(mapcomponent::Shape::fromRectangle(mapArea_->Extent()), frame);
 }
 
 void frmMain::insetMouseDown(int button, int, double x, double y) {
@@ -675,25 +683,20 @@ void frmMain::insetMouseDown(int button, int, double x, double y) {
     if (button != 1 || !mapArea_->Extent().contains(p)) {
         return;
     }
-    mapInset_->setMousePointer(ui::cursor::Panning);
-    dragRect_ = mapArea_->Extent();
-    dragFrom_ = p;
+    insetDrag_ = std::make_unique<output::DragFeedback>();
+    insetDrag_->DragStart(mapArea_->Extent(), *mapInset_, x, y);
 }
 
 void frmMain::insetMouseMove(int, int, double x, double y) {
-    if (!dragRect_) {
-        return;
+    if (insetDrag_) {
+        insetDrag_->DragMove(x, y);
     }
-    const mapcomponent::Point p = mapInset_->ToMapPoint(x, y);
-    dragRect_->moveBy(p.X - dragFrom_.X, p.Y - dragFrom_.Y);
-    dragFrom_ = p;
-    mapInset_->trackingLayer().refresh();
 }
 
 void frmMain::insetMouseUp(int, int, double, double) {
-    if (dragRect_) {
-        const mapcomponent::Rectangle dropped = *dragRect_;
-        dragRect_.reset();
+    if (insetDrag_) {
+        const mapcomponent::Rectangle dropped = insetDrag_->DragFinish(*mapInset_);
+        insetDrag_.reset();
         mapInset_->setMousePointer(ui::cursor::Default);
         mapArea_->setExtent(dropped);
     }

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include <QPointer>
+
 #include "platform/ui/UiService.h"
 #include "viewer/core/MapRecords.h"
 #include "viewer/core/MapTree.h"
@@ -19,6 +21,7 @@ class QAction;
 class QActionGroup;
 class QLabel;
 class QProgressBar;
+class QTimer;
 class QTabWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -29,8 +32,23 @@ class Map;
 namespace tractview::projectdb {
 class Database;
 }
+namespace legend {
+class Legend;
+}
+namespace tractview::fieldpeek {
+class FieldLister;
+}
+namespace tractview::output {
+class DragFeedback;
+class MapTip;
+class QtTipTimer;
+}  // namespace tractview::output
 
 namespace tractview::core {
+
+class HostScaleBars;
+class TractRationale;
+class frmIdentify;
 
 class frmMain : public QMainWindow {
     Q_OBJECT
@@ -67,6 +85,15 @@ class frmMain : public QMainWindow {
     // Opens or refreshes the active layer's table window (a dialog window, reached
     // through actionRequested("table")).
     void ShowLyrAttribs();
+
+    // Selection, table export and save as shapefile (frmMainSelection.cpp).
+    void SelectFeatures();
+    void GoToFeatureRecord(double x, double y);
+    void ClearSelection();
+    std::string BuildSelectionSql();
+    std::string ExportSelection();
+    void SaveExportText(const std::string& text);
+    void SaveShapeFile();
     QAction* button(const std::string& key) const;
     void setCurrentTab(int page);
 
@@ -83,6 +110,11 @@ class frmMain : public QMainWindow {
     mapcomponent::Symbol polygonHighlight;
     mapcomponent::Symbol pointHighlight;
     mapcomponent::Symbol lineHighlight;
+    // What the theme-on-theme dialog hands back: the target layer (empty when cancelled)
+    // and the search distance in map units (0 without a distance search).
+    std::string TargetLayer;
+    bool SearchByDist = false;
+    double SearchDist = 0;
 
     projectdb::Database* ProjectDb() const { return projectDb_.get(); }
     const MapTree* mapTree() const { return tree_.get(); }
@@ -91,7 +123,20 @@ class frmMain : public QMainWindow {
     QTreeWidget* tvwData() const { return tvwData_; }
     QWidget* legendHost() const { return legendHost_; }
     QLabel* picScaleBar() const { return picScaleBar_; }
+    // The two scale bars (made during load) and the rationale tool.
+    HostScaleBars* scaleBars() const { return scaleBars_; }
+    TractRationale* rationale() const { return rationale_; }
     QString panelText(const QString& key) const;
+
+    // The legend on page 0, the hidden field lister, the identify window (made on first
+    // use), the map tip and the inset's drag of the extent rectangle.
+    legend::Legend* legendControl() const { return legend_; }
+    fieldpeek::FieldLister* FieldLister1() const { return fieldLister_; }
+    frmIdentify& identifyWindow();
+    output::MapTip* mapTip() const { return mapTip_.get(); }
+    QTimer* mapTipTimer() const { return mapTipTimer_; }
+    const output::DragFeedback* insetDrag() const { return insetDrag_.get(); }
+    int currentTab() const;
 
   signals:
     // Buttons whose windows are not part of this window (find, query, table, print ...).
@@ -117,6 +162,7 @@ class frmMain : public QMainWindow {
     void buildMenus();
     void buildStatusBar();
     void connectMaps();
+    void connectSelectionActions();
     void setPanel(const QString& key, const QString& text);
     void setToolFromButton(const std::string& key);
 
@@ -129,6 +175,10 @@ class frmMain : public QMainWindow {
     void insetMouseUp(int button, int shift, double x, double y);
     void afterInsetTrackingDraw();
     void redrawInset();
+    void connectLegend();
+    void connectInfoTools();
+    void connectMapTips();
+    void bindMapTip();
 
     std::unique_ptr<projectdb::Database> projectDb_;
     std::unique_ptr<MapTree> tree_;
@@ -138,6 +188,8 @@ class frmMain : public QMainWindow {
     QWidget* legendHost_ = nullptr;
     QTreeWidget* tvwData_ = nullptr;
     QLabel* picScaleBar_ = nullptr;
+    HostScaleBars* scaleBars_ = nullptr;
+    TractRationale* rationale_ = nullptr;
     QProgressBar* loadProgress_ = nullptr;
     QActionGroup* toolGroup_ = nullptr;
     QAction* showScalebar_ = nullptr;
@@ -146,8 +198,14 @@ class frmMain : public QMainWindow {
     std::map<std::string, QTreeWidgetItem*> treeItems_;
     float drawStart_ = 0;
     // Inset drag of the main map's extent.
-    std::optional<mapcomponent::Rectangle> dragRect_;
-    mapcomponent::Point dragFrom_;
+    std::unique_ptr<output::DragFeedback> insetDrag_;
+    legend::Legend* legend_ = nullptr;
+    fieldpeek::FieldLister* fieldLister_ = nullptr;
+    QPointer<frmIdentify> frmIdentify_;
+    std::unique_ptr<output::MapTip> mapTip_;
+    std::unique_ptr<output::QtTipTimer> mapTipTicks_;
+    QTimer* mapTipTimer_ = nullptr;
+    QWidget* picMapTip_ = nullptr;
 };
 
 }  // namespace tractview::core

@@ -1,11 +1,14 @@
 #include "viewer/dialogs/Dialogs.h"
 
 #include "viewer/core/frmMain.h"
+#include "viewer/dialogs/QueryDialogs.h"
+#include "viewer/dialogs/TableWindows.h"
 
 namespace tractview::dialogs {
 
 void attachDialogs(core::frmMain& host) {
-    (void)host;
+    attachQueryDialogs(host);
+    attachTableWindows(host);
 }
 
 }  // namespace tractview::dialogs

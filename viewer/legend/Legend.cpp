@@ -23,6 +23,8 @@ const QColor kWhite(255, 255, 255);
 const QColor kYellow(255, 255, 0);
 
 void setBackground(QWidget* widget, const QColor& color) {
+    // A check box fills with its button colour unless told otherwise.
+    widget->setBackgroundRole(QPalette::Window);
     QPalette palette = widget->palette();
     palette.setColor(QPalette::Window, color);
     widget->setPalette(palette);

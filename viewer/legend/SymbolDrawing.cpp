@@ -1,6 +1,7 @@
 #include "viewer/legend/SymbolDrawing.h"
 
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 #include "viewer/legend/SymbolBox.h"
@@ -55,7 +56,8 @@ void drawCharacter(SymbolBox& box, const Symbol& symbol, const QColor& color) {
         font.setPointSizeF(symbol.size);
     painter.setFont(font);
     painter.setPen(color);
-    const QString text = QString::fromLatin1(QByteArray(1, char(symbol.characterIndex & 0xff)));
+    // The character the map draws: codes past the ANSI range are Unicode, as the map reads them.
+    const QString text(QChar(char16_t(std::clamp(symbol.characterIndex, 0, 0xFFFF))));
     const QFontMetricsF metrics(font, &box.picture());
     const double x = box.picture().width() / 2.0 - metrics.horizontalAdvance(text) / 2.0;
     const double y = box.picture().height() / 2.0 - metrics.height() / 2.0;

@@ -55,6 +55,21 @@ TEST_F(Choosing, AnExistingDatabaseIsChosenAsStoredAndHidesTheHost) {
     }
 }
 
+TEST_F(Choosing, AStoredProjectPathAndARelativeDatabaseAsTheViewerGivesThem) {
+    // The viewer names its project file with backslashes and keeps databases beside
+    // it; the current folder is elsewhere.
+    writeFile(qopPath(), threeDefinitions());
+    writeFile(path("test.db"), "");
+    control()->setIniFile(stored(qopPath()));
+    control()->LoadView();
+    EXPECT_EQ(rowTexts(), (std::vector<std::string>{"Alaska", "Conus", "Test"}));
+    showHost();
+    doubleClickRow(3);
+    EXPECT_TRUE(messageTexts().empty());
+    EXPECT_EQ(control()->DbPath(), "test.db");
+    EXPECT_FALSE(host_->isVisible());
+}
+
 TEST_F(Choosing, TheCreateNewRowOpensTheAddWindowInstead) {
     loadFile(threeDefinitions());
     showHost();

@@ -142,6 +142,9 @@ TEST_F(LegendTest, SetActiveLayerHighlightsTheEntryWhoseCaptionCarriesTheMark) {
     EXPECT_EQ(legend.activeLayer(), "Rivers");
     EXPECT_EQ(background(legend.checkBox(1)), kWhite);
     EXPECT_EQ(background(legend.checkBox(2)), kYellow);
+    // What the box shows, beside its caption.
+    const QImage shown = legend.checkBox(2)->grab().toImage();
+    EXPECT_EQ(shown.pixelColor(shown.width() - 2, 2), kYellow);
     legend.SetActiveLayer("Roads");
     EXPECT_EQ(background(legend.checkBox(1)), kYellow);
     EXPECT_EQ(background(legend.checkBox(2)), kWhite);

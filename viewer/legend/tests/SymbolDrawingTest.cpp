@@ -126,6 +126,18 @@ TEST_F(SymbolDrawingTest, CharacterMarkerIsCentredInTheSymbolColour) {
     EXPECT_NEAR((minY + maxY) / 2.0, image.height() / 2.0, 3.0);
 }
 
+TEST_F(SymbolDrawingTest, CharacterCodesPastTheAnsiRangeDrawTheirOwnCharacter) {
+    // A star (9733), not the character of its low byte ('%'), as on the map.
+    Symbol star = marker(4);
+    star.size = 8;
+    star.characterIndex = 9733;
+    Symbol lowByte = star;
+    lowByte.characterIndex = 9733 & 0xff;
+    const QImage drawn = draw(&star);
+    EXPECT_GT(test::countColour(drawn, kRed), 0);
+    EXPECT_NE(drawn, draw(&lowByte));
+}
+
 Symbol line(double size) {
     Symbol symbol;
     symbol.SymbolType = mapcomponent::LineSymbol;
