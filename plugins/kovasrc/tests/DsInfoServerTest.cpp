@@ -5,7 +5,6 @@
 #include <cpl_conv.h>
 #include <gdal.h>
 #include <ogr_api.h>
-#include <sys/wait.h>
 
 #include <cmath>
 #include <cstdio>
@@ -19,24 +18,6 @@
 
 namespace kovasrc_test {
 namespace {
-
-std::string Quote(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-std::string BinDir() {
-    const char* binary = std::getenv("TRACTVIEW_BINARY_DIR");
-    return std::string(binary ? binary : ".") + "/bin";
-}
-
-// "kovasrc80.dll" is found as libkovasrc80.so in the program folder.
-std::string PluginLibrary() {
-    const std::string name = kKovaFileName;
-    return BinDir() + "/lib" + name.substr(0, name.size() - 4) + ".so";
-}
 
 std::string PointText(long id, double x, double y) {
     char text[80];
@@ -92,15 +73,7 @@ class KovaDsInfoTest : public KovaTest {
 
     // Runs dsinfo with the registry in the test's folder; keeps its output.
     int Run(const std::vector<std::string>& args) {
-        std::string command = "TRACTVIEW_REGISTRY_DIR=" + Quote(registry.str()) + " " +
-                              Quote(BinDir() + "/dsinfo") + " --program-dir " + Quote(BinDir());
-        for (const std::string& arg : args)
-            command += " " + Quote(arg);
-        command += " >" + Quote(folder.str("out")) + " 2>" + Quote(folder.str("err"));
-        const int status = std::system(command.c_str());
-        out = tractview::test_support::readBytes(folder / "out");
-        err = tractview::test_support::readBytes(folder / "err");
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return RunDsInfo(args, registry.str(), folder.str(), out, err);
     }
 
     // Runs a dump of `layer` as GeoJSON with more options; answers the features.

@@ -1,6 +1,5 @@
 // Scripted edits: the dsinfo tool's edit command run against the test server
 // through this build of the plug-in, with and without a transaction.
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -16,18 +15,6 @@ std::string EditTablePrefix();
 namespace {
 
 constexpr bool kRelease8 = KOVACLIENT_RELEASE >= 80;
-
-std::string ShellQuote(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-std::string BinDir() {
-    const char* binary = std::getenv("TRACTVIEW_BINARY_DIR");
-    return std::string(binary ? binary : ".") + "/bin";
-}
 
 class EditDsInfoTest : public KovaTest {
   protected:
@@ -45,24 +32,12 @@ class EditDsInfoTest : public KovaTest {
             wells +
             " (name, depth, shape) VALUES ('Alpha', 10, 'SRID=4326;POINT(1 1)'),"
             " ('Bravo', 20, 'SRID=4326;POINT(2 2)'), ('Charlie', 30, 'SRID=4326;POINT(3 3)')");
-        // "kovasrc80.dll" is found as libkovasrc80.so in the program folder.
-        const std::string file = kKovaFileName;
-        ASSERT_EQ(Run({"register", BinDir() + "/lib" + file.substr(0, file.size() - 4) + ".so"}), 0)
-            << err;
+        ASSERT_EQ(Run({"register", PluginLibrary()}), 0) << err;
     }
 
     // Runs dsinfo with the registry in the test's folder; keeps its output.
     int Run(const std::vector<std::string>& args) {
-        std::string command = "TRACTVIEW_REGISTRY_DIR=" + ShellQuote(registry.str()) + " " +
-                              ShellQuote(BinDir() + "/dsinfo") + " --program-dir " +
-                              ShellQuote(BinDir());
-        for (const std::string& arg : args)
-            command += " " + ShellQuote(arg);
-        command += " >" + ShellQuote(folder.str("out")) + " 2>" + ShellQuote(folder.str("err"));
-        const int status = std::system(command.c_str());
-        out = tractview::test_support::readBytes(folder / "out");
-        err = tractview::test_support::readBytes(folder / "err");
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return RunDsInfo(args, registry.str(), folder.str(), out, err);
     }
 
     // Runs the edit command on the wells layer with the given changes.

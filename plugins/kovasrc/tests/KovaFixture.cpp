@@ -1,12 +1,14 @@
 #include "plugins/kovasrc/tests/KovaFixture.h"
 
 #include <libpq-fe.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 extern "C" Factory* DllLoadFactory();
 
@@ -26,6 +28,48 @@ int RunCommand(const std::string& command, std::string& output) {
 std::string SourceDir() {
     const char* source = std::getenv("TRACTVIEW_SOURCE_DIR");
     return source ? source : KOVASRC_DEFAULT_SOURCE_DIR;
+}
+
+std::string BinDir() {
+    const char* binary = std::getenv("TRACTVIEW_BINARY_DIR");
+    return std::string(binary ? binary : ".") + "/bin";
+}
+
+std::string PluginLibrary() {
+    const std::string name = kKovaFileName;
+    return BinDir() + "/lib" + name.substr(0, name.size() - 4) + ".so";
+}
+
+namespace {
+
+std::string ShellQuote(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+int RunDsInfo(const std::vector<std::string>& args, const std::string& registryDir,
+              const std::string& workDir, std::string& out, std::string& err) {
+    const std::string outPath = workDir + "/dsinfo.out";
+    const std::string errPath = workDir + "/dsinfo.err";
+    std::string command = "TRACTVIEW_REGISTRY_DIR=" + ShellQuote(registryDir) + " " +
+                          ShellQuote(BinDir() + "/dsinfo") + " --program-dir " +
+                          ShellQuote(BinDir());
+    for (const std::string& arg : args)
+        command += " " + ShellQuote(arg);
+    command += " >" + ShellQuote(outPath) + " 2>" + ShellQuote(errPath);
+    const int status = std::system(command.c_str());
+    out = ReadFile(outPath);
+    err = ReadFile(errPath);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 namespace {

@@ -32,6 +32,15 @@ bool HasRealData();
 int RunCommand(const std::string& command, std::string& output);
 // The repository, where the scripts are.
 std::string SourceDir();
+// The folder of this build's programs and libraries.
+std::string BinDir();
+// This build's plug-in library ("kovasrc80.dll" is libkovasrc80.so in the program folder).
+std::string PluginLibrary();
+// Runs the dsinfo program with `args` and its registry in `registryDir`; its
+// output and errors pass through files in `workDir`. Answers the exit status
+// (-1 when it did not exit normally).
+int RunDsInfo(const std::vector<std::string>& args, const std::string& registryDir,
+              const std::string& workDir, std::string& out, std::string& err);
 
 class KovaTest : public testing::Test {
   protected:
