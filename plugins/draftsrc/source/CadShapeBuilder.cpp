@@ -268,6 +268,15 @@ void CadShapeBuilder::DrawComponent(const CadEntity* e, int depth) {
 }
 
 void CadShapeBuilder::DrawGeometry(const CadEntity* e, int depth) {
+    // A run of line-string or multiline vertices, closed by repeating its first vertex.
+    const auto addRun = [this](const auto* v, int32_t count, bool closed, auto zOf) {
+        for (int32_t i = 0; v != nullptr && i < count; ++i) {
+            Add(v[i].x, v[i].y, zOf(v[i]));
+        }
+        if (closed && v != nullptr && count > 0) {
+            Add(v[0].x, v[0].y, zOf(v[0]));
+        }
+    };
     switch (e->kind) {
         case kCadFlatLine: {
             const auto& line = *EntityAs<CadFlatLine>(e);
@@ -337,12 +346,7 @@ void CadShapeBuilder::DrawGeometry(const CadEntity* e, int depth) {
                 v = s->vertices, count = s->vertexCount, closed = s->closed != 0;
             }
             const double z = GraphicOf(e)->elevation;
-            for (int32_t i = 0; v != nullptr && i < count; ++i) {
-                Add(v[i].x, v[i].y, z);
-            }
-            if (closed && v != nullptr && count > 0) {
-                Add(v[0].x, v[0].y, z);
-            }
+            addRun(v, count, closed, [z](const CadPoint2&) { return z; });
             break;
         }
         case kCad3DMultiline:
@@ -355,12 +359,7 @@ void CadShapeBuilder::DrawGeometry(const CadEntity* e, int depth) {
             } else if (const auto* s = EntityAs<Cad3DLineString>(e)) {
                 v = s->vertices, count = s->vertexCount, closed = s->closed != 0;
             }
-            for (int32_t i = 0; v != nullptr && i < count; ++i) {
-                Add(v[i].x, v[i].y, v[i].z);
-            }
-            if (closed && v != nullptr && count > 0) {
-                Add(v[0].x, v[0].y, v[0].z);
-            }
+            addRun(v, count, closed, [](const CadPoint3& p) { return p.z; });
             break;
         }
         case kCadComplex:
