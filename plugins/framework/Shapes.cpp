@@ -55,24 +55,54 @@ bool EMultiShape::AllocatePoints(long pointCount, const long* partCounts, long p
         return false;
     m_points.resize(static_cast<std::size_t>(pointCount));
     m_partStarts = std::move(starts);
+    SizeZAndMeasures();
     return true;
 }
 
-void EMultiShape::AddPart(std::span<const EPoint> points) {
+bool EMultiShape::TakePoints(std::vector<EVertex>& points, const long* partCounts, long partCount) {
+    SetEmpty();
+    std::vector<long> starts;
+    if (!PartStarts(static_cast<long>(points.size()), partCounts, partCount, starts))
+        return false;
+    m_points.swap(points);  // `points` now holds the former storage, emptied by SetEmpty
+    m_partStarts = std::move(starts);
+    SizeZAndMeasures();
+    return true;
+}
+
+void EMultiShape::AddPart(std::span<const EVertex> points) {
     m_partStarts.push_back(GetNumPoints());
     m_points.insert(m_points.end(), points.begin(), points.end());
+    SizeZAndMeasures();
 }
 
 void EMultiShape::SetEmpty() {
     m_points.clear();
     m_partStarts.clear();
+    m_z.clear();
+    m_measures.clear();
+}
+
+void EMultiShape::SetHasZ(bool hasZ) {
+    m_hasZ = hasZ;
+    SizeZAndMeasures();
+}
+
+void EMultiShape::SetHasMeasures(bool hasMeasures) {
+    m_hasMeasures = hasMeasures;
+    SizeZAndMeasures();
+}
+
+void EMultiShape::SizeZAndMeasures() {
+    m_z.resize(m_hasZ ? m_points.size() : 0);
+    m_measures.resize(m_hasMeasures ? m_points.size() : 0);
 }
 
 ERectangle EMultiShape::GetExtent() const {
     if (m_points.empty())
         return {};
     ERectangle extent(m_points[0].x, m_points[0].y, m_points[0].x, m_points[0].y);
-    for (const EPoint& p : m_points) {
+    for (const EVertex& p : m_points) {
         extent.minX = std::min(extent.minX, p.x);
         extent.minY = std::min(extent.minY, p.y);
         extent.maxX = std::max(extent.maxX, p.x);

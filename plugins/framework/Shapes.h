@@ -72,8 +72,20 @@ class ERectangle : public EShape {
     double maxY = 0.0;
 };
 
+// One point of a line, polygon or multipoint: x and y only. A shape's z and
+// measure values, when it has them, are kept beside its points, so shapes
+// without them (most) take 16 bytes a point.
+struct EVertex {
+    double x = 0.0;
+    double y = 0.0;
+
+    bool operator==(const EVertex& other) const = default;
+};
+
 // Shapes made of parts of points: lines, polygons and multipoints. Z and
-// measure values are optional and, when present, run beside the points.
+// measure values are optional and, when present, run beside the points:
+// GetZ() and GetMeasures() hold one value per point while HasZ() and
+// HasMeasures() are set, and nothing otherwise.
 class EMultiShape : public EShape {
   public:
     static constexpr long kMaxPoints = 1L << 26;
@@ -82,24 +94,14 @@ class EMultiShape : public EShape {
     // sizes; the points are then written through GetPoints(). Fails (and
     // leaves the shape empty) when the counts do not add up or are too large.
     bool AllocatePoints(long pointCount, const long* partCounts, long partCount);
-    // Sizes the shape as AllocatePoints does and sets its points from
-    // anything with x and y, in one pass; z and measures are 0.
-    template <class XY>
-    bool AssignPoints(std::span<const XY> points, const long* partCounts, long partCount) {
-        SetEmpty();
-        const auto pointCount = static_cast<long>(points.size());
-        std::vector<long> starts;
-        if (!PartStarts(pointCount, partCounts, partCount, starts))
-            return false;
-        // Each point is written once, not cleared first and then overwritten.
-        m_points.reserve(points.size());
-        for (const XY& p : points)
-            m_points.emplace_back(p.x, p.y);
-        m_partStarts = std::move(starts);
-        return true;
-    }
-    // Appends a part made of the given points.
-    void AddPart(std::span<const EPoint> points);
+    // Takes `points` over as the shape's own, in parts of the given sizes,
+    // without copying them; `points` gets the shape's former storage back,
+    // emptied, so that a caller filling shape after shape reuses memory
+    // instead of asking the system for more. Z and measures, if the shape has
+    // them, become 0. Fails as AllocatePoints does, leaving `points` as it was.
+    bool TakePoints(std::vector<EVertex>& points, const long* partCounts, long partCount);
+    // Appends a part made of the given points (z and measures 0).
+    void AddPart(std::span<const EVertex> points);
     void SetEmpty();
 
     bool IsEmpty() const override { return m_points.empty(); }
@@ -109,22 +111,33 @@ class EMultiShape : public EShape {
     long GetNumParts() const { return static_cast<long>(m_partStarts.size()); }
     long GetPartStart(long part) const;
     long GetPartSize(long part) const;
-    std::vector<EPoint>& GetPoints() { return m_points; }
-    const std::vector<EPoint>& GetPoints() const { return m_points; }
+    std::vector<EVertex>& GetPoints() { return m_points; }
+    const std::vector<EVertex>& GetPoints() const { return m_points; }
+    std::vector<double>& GetZ() { return m_z; }
+    const std::vector<double>& GetZ() const { return m_z; }
+    std::vector<double>& GetMeasures() { return m_measures; }
+    const std::vector<double>& GetMeasures() const { return m_measures; }
 
     bool HasZ() const { return m_hasZ; }
     bool HasMeasures() const { return m_hasMeasures; }
-    void SetHasZ(bool hasZ) { m_hasZ = hasZ; }
-    void SetHasMeasures(bool hasMeasures) { m_hasMeasures = hasMeasures; }
+    // Turning z or measures on gives every point a 0; turning them off drops
+    // the values.
+    void SetHasZ(bool hasZ);
+    void SetHasMeasures(bool hasMeasures);
 
   protected:
     // The part starts for the given part sizes; false when they do not add
     // up to pointCount or the counts are out of range.
     static bool PartStarts(long pointCount, const long* partCounts, long partCount,
                            std::vector<long>& starts);
+    // Gives z and measures (those the shape has) one value per point; the
+    // values there are stay, new ones are 0.
+    void SizeZAndMeasures();
 
-    std::vector<EPoint> m_points;
+    std::vector<EVertex> m_points;
     std::vector<long> m_partStarts;
+    std::vector<double> m_z;
+    std::vector<double> m_measures;
     bool m_hasZ = false;
     bool m_hasMeasures = false;
 };

@@ -58,14 +58,14 @@ class GeosBuilder {
     }
 
   private:
-    GEOSCoordSequence* Sequence(const std::vector<EPoint>& points, long start, long count,
+    GEOSCoordSequence* Sequence(const std::vector<EVertex>& points, long start, long count,
                                 bool close) const {
         unsigned size = static_cast<unsigned>(count) + (close ? 1u : 0u);
         GEOSCoordSequence* sequence = GEOSCoordSeq_create_r(m_context, size, 2);
         if (!sequence)
             return nullptr;
         for (unsigned i = 0; i < size; ++i) {
-            const EPoint& p = points[static_cast<std::size_t>(start + (i < count ? i : 0))];
+            const EVertex& p = points[static_cast<std::size_t>(start + (i < count ? i : 0))];
             GEOSCoordSeq_setXY_r(m_context, sequence, i, p.x, p.y);
         }
         return sequence;
@@ -74,7 +74,7 @@ class GeosBuilder {
     Geom Rectangle(const ERectangle& r) const {
         if (r.minX == r.maxX && r.minY == r.maxY)
             return Own(GEOSGeom_createPointFromXY_r(m_context, r.minX, r.minY));
-        std::vector<EPoint> corners{
+        std::vector<EVertex> corners{
             {r.minX, r.minY}, {r.maxX, r.minY}, {r.maxX, r.maxY}, {r.minX, r.maxY}};
         if (r.minX == r.maxX || r.minY == r.maxY)
             return Own(GEOSGeom_createLineString_r(m_context, Sequence(corners, 0, 3, false)));
@@ -84,7 +84,7 @@ class GeosBuilder {
 
     Geom MultiPoint(const EMultiShape& shape) const {
         std::vector<GEOSGeometry*> points;
-        for (const EPoint& p : shape.GetPoints())
+        for (const EVertex& p : shape.GetPoints())
             points.push_back(GEOSGeom_createPointFromXY_r(m_context, p.x, p.y));
         return Own(GEOSGeom_createCollection_r(m_context, GEOS_MULTIPOINT, points.data(),
                                                static_cast<unsigned>(points.size())));

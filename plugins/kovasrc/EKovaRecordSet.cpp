@@ -30,8 +30,17 @@ KovaLayerShapeRules RulesOf(const EKovaTable& table) {
 std::unique_ptr<EShape> OfTableKind(std::unique_ptr<EShape> shape, int kind) {
     if (shape && kind == EShape::kMultiPoint && shape->GetShapeType() == EShape::kPoint) {
         auto points = std::make_unique<EMultiPoint>();
-        const EPoint point = static_cast<const EPoint&>(*shape);
-        points->AddPart({&point, 1});
+        const auto& point = static_cast<const EPoint&>(*shape);
+        const EVertex vertex{point.x, point.y};
+        points->AddPart({&vertex, 1});
+        if (point.z != 0) {
+            points->SetHasZ(true);
+            points->GetZ()[0] = point.z;
+        }
+        if (point.m != 0) {
+            points->SetHasMeasures(true);
+            points->GetMeasures()[0] = point.m;
+        }
         return points;
     }
     return shape;

@@ -29,17 +29,15 @@ bool FillParts(KV_SHAPE shape, EMultiShape& target) {
     }
     if (!target.AllocatePoints(points, sizes.data(), static_cast<long>(sizes.size())))
         return false;
-    std::vector<EPoint>& out = target.GetPoints();
-    for (int32_t i = 0; i < points; ++i) {
-        out[i].x = xy[i].x;
-        out[i].y = xy[i].y;
-        if (hasZ)
-            out[i].z = z[i];
-        if (hasM)
-            out[i].m = m[i];
-    }
+    std::vector<EVertex>& out = target.GetPoints();
+    for (int32_t i = 0; i < points; ++i)
+        out[i] = {xy[i].x, xy[i].y};
     target.SetHasZ(hasZ);
     target.SetHasMeasures(hasM);
+    if (hasZ)
+        target.GetZ() = std::move(z);
+    if (hasM)
+        target.GetMeasures() = std::move(m);
     return true;
 }
 
@@ -65,7 +63,12 @@ std::unique_ptr<EShape> ShapeFromServer(KV_SHAPE shape) {
     EMultiPoint points;
     if (!FillParts(shape, points) || points.GetNumPoints() != 1)
         return nullptr;
-    return std::make_unique<EPoint>(points.GetPoints()[0]);
+    auto point = std::make_unique<EPoint>(points.GetPoints()[0].x, points.GetPoints()[0].y);
+    if (points.HasZ())
+        point->z = points.GetZ()[0];
+    if (points.HasMeasures())
+        point->m = points.GetMeasures()[0];
+    return point;
 }
 
 int32_t ShapeToServer(const EShape& shape, const KovaLayerShapeRules& rules, KV_SHAPE target) {
@@ -88,16 +91,16 @@ int32_t ShapeToServer(const EShape& shape, const KovaLayerShapeRules& rules, KV_
     const auto* multi = dynamic_cast<const EMultiShape*>(&shape);
     if (!multi)
         return KV_INVALID_SHAPE;
-    const std::vector<EPoint>& points = multi->GetPoints();
+    const std::vector<EVertex>& points = multi->GetPoints();
     std::vector<KV_POINT> xy;
-    std::vector<double> z, m;
-    for (const EPoint& p : points) {
+    xy.reserve(points.size());
+    for (const EVertex& p : points)
         xy.push_back({p.x, p.y});
-        z.push_back(p.z);
-        m.push_back(p.m);
-    }
-    const double* zs = rules.is3D ? z.data() : nullptr;
-    const double* ms = rules.isMeasured && multi->HasMeasures() ? m.data() : nullptr;
+    // A 3D layer takes z for every point: 0 where the shape has none.
+    std::vector<double> flat(rules.is3D && !multi->HasZ() ? points.size() : 0, 0.0);
+    const double* zs = !rules.is3D ? nullptr : multi->HasZ() ? multi->GetZ().data() : flat.data();
+    const double* ms =
+        rules.isMeasured && multi->HasMeasures() ? multi->GetMeasures().data() : nullptr;
     const auto count = static_cast<int32_t>(points.size());
     std::vector<int32_t> starts;
     for (long part = 0; part < multi->GetNumParts(); ++part)

@@ -12,7 +12,7 @@
 
 namespace {
 
-using Ring = std::vector<EPoint>;
+using Ring = std::vector<EVertex>;
 // A polygon: its outer ring first, then its holes.
 using RingGroup = std::vector<Ring>;
 
@@ -33,7 +33,7 @@ std::vector<Ring> Parts(const EMultiShape& shape) {
     return parts;
 }
 
-bool RingContains(const Ring& ring, const EPoint& p) {
+bool RingContains(const Ring& ring, const EVertex& p) {
     bool inside = false;
     for (std::size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
         if ((ring[i].y > p.y) != (ring[j].y > p.y) &&
@@ -94,7 +94,7 @@ std::vector<RingGroup> GroupRings(const EMultiShape& shape) {
 // Writes points as "x y, x y" (WKT) or "[x,y],[x,y]" (GeoJSON).
 std::string Coordinates(const Ring& points, bool json) {
     std::string text;
-    for (const EPoint& p : points) {
+    for (const EVertex& p : points) {
         if (!text.empty())
             text += json ? "," : ", ";
         text += json ? "[" + Number(p.x, true) + "," + Number(p.y, true) + "]"
@@ -132,7 +132,8 @@ Geometry Describe(const EShape& shape) {
         return {};
     switch (shape.GetShapeType()) {
         case EShape::kPoint: {
-            Ring point{static_cast<const EPoint&>(shape)};
+            const auto& single = static_cast<const EPoint&>(shape);
+            const Ring point{{single.x, single.y}};
             return {"Point", "(" + Coordinates(point, false) + ")", Coordinates(point, true)};
         }
         case EShape::kMultiPoint: {
@@ -140,7 +141,7 @@ Geometry Describe(const EShape& shape) {
             return {"MultiPoint",
                     "(" +
                         Join(points, ", ",
-                             [](const EPoint& p) { return "(" + Coordinates({p}, false) + ")"; }) +
+                             [](const EVertex& p) { return "(" + Coordinates({p}, false) + ")"; }) +
                         ")",
                     "[" + Coordinates(points, true) + "]"};
         }
@@ -213,16 +214,16 @@ using OgrGeometry = std::unique_ptr<std::remove_pointer_t<OGRGeometryH>, OgrGeom
 // Appends the points of a point, a line string or a ring as one part.
 void AppendPart(OGRGeometryH geometry, EMultiShape& shape) {
     const bool hasZ = OGR_G_Is3D(geometry);
-    std::vector<EPoint> points;
-    for (int i = 0; i < OGR_G_GetPointCount(geometry); ++i) {
-        EPoint point(OGR_G_GetX(geometry, i), OGR_G_GetY(geometry, i));
-        if (hasZ)
-            point.z = OGR_G_GetZ(geometry, i);
-        points.push_back(point);
-    }
+    const long start = shape.GetNumPoints();
+    std::vector<EVertex> points;
+    for (int i = 0; i < OGR_G_GetPointCount(geometry); ++i)
+        points.push_back({OGR_G_GetX(geometry, i), OGR_G_GetY(geometry, i)});
     shape.AddPart(points);
-    if (hasZ)
+    if (hasZ) {
         shape.SetHasZ(true);
+        for (int i = 0; i < OGR_G_GetPointCount(geometry); ++i)
+            shape.GetZ()[static_cast<std::size_t>(start + i)] = OGR_G_GetZ(geometry, i);
+    }
 }
 
 // Every line string or ring under `geometry`, each as a part.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <span>
 
 #include "plugins/draftsrc/source/CadArcs.h"
 #include "plugins/draftsrc/source/CadFeatureKind.h"
@@ -80,7 +79,7 @@ bool CadShapeBuilder::Bounds(ERectangle& bounds) const {
         return false;
     }
     bounds = ERectangle(points_[0].x, points_[0].y, points_[0].x, points_[0].y);
-    for (const CadPoint2& p : points_) {
+    for (const EVertex& p : points_) {
         bounds.minX = std::min(bounds.minX, p.x);
         bounds.minY = std::min(bounds.minY, p.y);
         bounds.maxX = std::max(bounds.maxX, p.x);
@@ -89,7 +88,7 @@ bool CadShapeBuilder::Bounds(ERectangle& bounds) const {
     return true;
 }
 
-bool CadShapeBuilder::Fill(EShape& shape) const {
+bool CadShapeBuilder::Fill(EShape& shape) {
     if (auto* point = dynamic_cast<EPoint*>(&shape)) {
         if (points_.empty()) {
             return false;
@@ -103,8 +102,10 @@ bool CadShapeBuilder::Fill(EShape& shape) const {
         return false;
     }
     const std::vector<long> counts = PartCounts();
-    return multi->AssignPoints(std::span<const CadPoint2>(points_), counts.data(),
-                               static_cast<long>(counts.size()));
+    const bool filled = multi->TakePoints(points_, counts.data(), static_cast<long>(counts.size()));
+    points_.clear();
+    partStarts_.clear();
+    return filled;
 }
 
 void CadShapeBuilder::StartPart() {
@@ -125,7 +126,7 @@ void CadShapeBuilder::OrientPart(std::size_t start) {
     if (count < 2) {
         return;
     }
-    CadPoint2* ring = points_.data() + start;
+    EVertex* ring = points_.data() + start;
     std::size_t lowest = 0;
     for (std::size_t i = 1; i < count; ++i) {
         if (ring[i].y < ring[lowest].y) {
@@ -191,6 +192,37 @@ void CadShapeBuilder::AddMapped(double x, double y) {
         return;
     }
     points_.push_back({x, y});
+}
+
+template <class Vertex, class ZOf>
+void CadShapeBuilder::AddBulgedRun(const Vertex* v, std::size_t count, bool closed,
+                                   const CadAxes* axes, ZOf zOf) {
+    std::size_t bulges = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        bulges += v[i].bulge != 0;
+    }
+    Reserve(count + 1 + bulges * kBulgeArcMaxPoints);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t to = i + 1 < count ? i + 1 : (closed ? 0 : count);
+        const double z = zOf(v[i]);
+        if (v[i].bulge == 0 || to == count) {
+            AddInPlane(v[i].x, v[i].y, z, axes);
+            continue;
+        }
+        TraceArc(BulgeArc({v[i].x, v[i].y}, {v[to].x, v[to].y}, v[i].bulge), kBulgeStepLimit,
+                 [&](double x, double y) { AddInPlane(x, y, z, axes); });
+    }
+    if (closed && count > 0) {
+        AddInPlane(v[0].x, v[0].y, zOf(v[0]), axes);
+    }
+}
+
+// Room asked for beyond the cap is never used: points stop there.
+void CadShapeBuilder::Reserve(std::size_t more) {
+    const std::size_t wanted = std::min(points_.size() + more, kMaxPoints);
+    if (wanted > points_.capacity()) {
+        points_.reserve(std::max(wanted, std::min(2 * points_.capacity(), kMaxPoints)));
+    }
 }
 
 void CadShapeBuilder::DrawFeature(const CadEntity* e) {
@@ -454,22 +486,8 @@ void CadShapeBuilder::DrawPolyline(const CadEntity* e) {
             break;
         }
     }
-    const bool closed = (flags & kPolylineClosed) != 0;
-    const std::size_t n = vertices.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        const PlaneVertex& p = vertices[i];
-        const std::size_t to = i + 1 < n ? i + 1 : (closed ? 0 : n);
-        if (p.bulge == 0 || to == n) {
-            AddInPlane(p.x, p.y, p.z, axes);
-            continue;
-        }
-        const PlaneVertex& q = vertices[to];
-        TraceArc(BulgeArc({p.x, p.y}, {q.x, q.y}, p.bulge), kBulgeStepLimit,
-                 [&](double x, double y) { AddInPlane(x, y, p.z, axes); });
-    }
-    if (closed && n > 0) {
-        AddInPlane(vertices[0].x, vertices[0].y, vertices[0].z, axes);
-    }
+    AddBulgedRun(vertices.data(), vertices.size(), (flags & kPolylineClosed) != 0, axes,
+                 [](const PlaneVertex& p) { return p.z; });
 }
 
 // A polyface draws each face from its four vertex numbers and back to the
@@ -533,18 +551,8 @@ void CadShapeBuilder::DrawLwPolyline(const CadEntity* e) {
         return;
     }
     const double z = GraphicOf(e)->elevation;
-    for (int32_t i = 0; i < count; ++i) {
-        const int32_t to = i + 1 < count ? i + 1 : (closed ? 0 : count);
-        if (v[i].bulge == 0 || to == count) {
-            AddInPlane(v[i].x, v[i].y, z, axes);
-            continue;
-        }
-        TraceArc(BulgeArc({v[i].x, v[i].y}, {v[to].x, v[to].y}, v[i].bulge), kBulgeStepLimit,
-                 [&](double x, double y) { AddInPlane(x, y, z, axes); });
-    }
-    if (closed) {
-        AddInPlane(v[0].x, v[0].y, z, axes);
-    }
+    AddBulgedRun(v, static_cast<std::size_t>(count), closed, axes,
+                 [z](const CadBulgeVertex&) { return z; });
 }
 
 // A text is a line along its baseline, as long as its characters are wide

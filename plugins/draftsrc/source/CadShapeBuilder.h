@@ -25,13 +25,13 @@ class CadShapeBuilder {
     // Replaces the buffer with the feature's points.
     void Build(const CadEntity* feature);
 
-    const std::vector<CadPoint2>& Points() const { return points_; }
-    // The sizes of the parts that hold points, in order.
-    std::vector<long> PartCounts() const;
     // False when the feature gave no points.
     bool Bounds(ERectangle& bounds) const;
-    // Fills a point (the first point) or a line, polygon or multipoint.
-    bool Fill(EShape& shape) const;
+    // Fills a point (the first point) or a line, polygon or multipoint. A
+    // multi-part shape takes the buffer over and hands its own storage back
+    // for the next feature, so the points are not copied and the memory of
+    // one query serves the next; the builder is empty afterwards.
+    bool Fill(EShape& shape);
 
   private:
     struct Transform {
@@ -42,6 +42,8 @@ class CadShapeBuilder {
         int depth = 0;  // insert nesting, 0 outside inserts
     };
 
+    // The sizes of the parts that hold points, in order.
+    std::vector<long> PartCounts() const;
     void StartPart();
     void FinishPart();
     void OrientPart(std::size_t start);
@@ -53,6 +55,14 @@ class CadShapeBuilder {
     void AddInPlane(double x, double y, double z, const CadAxes* axes);
     // A point already in world coordinates.
     void AddMapped(double x, double y);
+    // Vertices joined by straight lines or, from a vertex with a bulge, by
+    // its arc; a closed run ends on its first vertex again.
+    template <class Vertex, class ZOf>
+    void AddBulgedRun(const Vertex* v, std::size_t count, bool closed, const CadAxes* axes,
+                      ZOf zOf);
+    // Makes room for `more` points, growing the buffer geometrically so that
+    // many small calls stay linear.
+    void Reserve(std::size_t more);
     bool Spend();
 
     void DrawFeature(const CadEntity* e);
@@ -71,7 +81,7 @@ class CadShapeBuilder {
     const CadDrawing& drawing_;
     int32_t featureKind_;
     bool dgn_;
-    std::vector<CadPoint2> points_;
+    std::vector<EVertex> points_;
     std::vector<std::size_t> partStarts_;
     Transform transform_;
     std::vector<int> activeBlocks_;  // blocks being drawn, to refuse self-inserts

@@ -18,10 +18,10 @@ using test::InMemoryTable;
 
 constexpr double kPi = std::numbers::pi;
 
-std::vector<EPoint> PointsOf(CadTable& table, long id) {
+std::vector<EVertex> PointsOf(CadTable& table, long id) {
     std::unique_ptr<EShape> shape = table.GetShape(id);
     auto* multi = dynamic_cast<EMultiShape*>(shape.get());
-    return multi != nullptr ? multi->GetPoints() : std::vector<EPoint>{};
+    return multi != nullptr ? multi->GetPoints() : std::vector<EVertex>{};
 }
 
 std::vector<long> PartSizes(CadTable& table, long id) {
@@ -34,7 +34,7 @@ std::vector<long> PartSizes(CadTable& table, long id) {
     return sizes;
 }
 
-void ExpectPoints(const std::vector<EPoint>& actual, const std::vector<EPoint>& expected) {
+void ExpectPoints(const std::vector<EVertex>& actual, const std::vector<EVertex>& expected) {
     ASSERT_EQ(actual.size(), expected.size());
     for (std::size_t i = 0; i < actual.size(); ++i) {
         EXPECT_NEAR(actual[i].x, expected[i].x, 1e-9) << "point " << i;
@@ -58,7 +58,7 @@ TEST(CadShape, CirclesAndArcsAreTracedInDegreeSteps) {
     AddArc(drawing, 0, 90);
     InMemoryTable table(drawing.Take(), kCadLines, "arcs.dxf");
 
-    const std::vector<EPoint> ring = PointsOf(table.Table(), 1);
+    const std::vector<EVertex> ring = PointsOf(table.Table(), 1);
     ASSERT_EQ(ring.size(), 361u);  // 0 to 359 degrees and the exact point at 2 pi
     EXPECT_DOUBLE_EQ(ring.front().x, 6);
     EXPECT_DOUBLE_EQ(ring.back().x, 5 + std::cos(2 * kPi));
@@ -68,7 +68,7 @@ TEST(CadShape, CirclesAndArcsAreTracedInDegreeSteps) {
         EXPECT_NEAR(step, 2 * std::sin(kPi / 360), 1e-9);
     }
 
-    const std::vector<EPoint> quarter = PointsOf(table.Table(), 2);
+    const std::vector<EVertex> quarter = PointsOf(table.Table(), 2);
     EXPECT_GE(quarter.size(), 91u);
     EXPECT_LE(quarter.size(), 92u);
     EXPECT_DOUBLE_EQ(quarter.back().x, 2 * std::cos(kPi / 2));
@@ -88,10 +88,10 @@ TEST(CadShape, ArcsRunCounterClockwiseExceptInDgnDrawings) {
         DrawingBuilder drawing(c.source);
         AddArc(drawing, 300, 60);
         InMemoryTable table(drawing.Take(), kCadLines, c.name);
-        const std::vector<EPoint> points = PointsOf(table.Table(), 1);
+        const std::vector<EVertex> points = PointsOf(table.Table(), 1);
         EXPECT_NEAR(static_cast<double>(points.size()), static_cast<double>(c.points), 1) << c.name;
         bool through = false;
-        for (const EPoint& p : points) {
+        for (const EVertex& p : points) {
             through = through || (std::fabs(p.x - c.throughX) < 1e-9 && std::fabs(p.y) < 1e-9);
         }
         EXPECT_TRUE(through) << c.name;
@@ -108,7 +108,7 @@ TEST(CadShape, BulgesTraceArcsInTenDegreeSteps) {
     lw.vertices[1] = {2, 0, 0};
     InMemoryTable table(drawing.Take(), kCadLines, "bulge.dxf");
 
-    const std::vector<EPoint> points = PointsOf(table.Table(), 1);
+    const std::vector<EVertex> points = PointsOf(table.Table(), 1);
     ASSERT_GE(points.size(), 19u);
     EXPECT_NEAR(points.front().x, 0, 1e-9);
     EXPECT_NEAR(points.back().x, 2, 1e-9);
@@ -131,7 +131,7 @@ struct TextCase {
     int16_t horizontal;
     int16_t vertical;
     double rotationDegrees;
-    std::vector<EPoint> expected;
+    std::vector<EVertex> expected;
 };
 
 TEST(CadShape, TextsAreLinesPlacedByTheirJustification) {
@@ -241,7 +241,7 @@ TEST(CadShape, AreaRingsAreTurnedClockwise) {
     }
     InMemoryTable table(drawing.Take(), kCadAreas, "rings.dxf");
     for (long id = 1; id <= 2; ++id) {
-        const std::vector<EPoint> ring = PointsOf(table.Table(), id);
+        const std::vector<EVertex> ring = PointsOf(table.Table(), id);
         double twiceArea = 0;
         for (std::size_t i = 0; i + 1 < ring.size(); ++i) {
             twiceArea += ring[i].x * ring[i + 1].y - ring[i + 1].x * ring[i].y;

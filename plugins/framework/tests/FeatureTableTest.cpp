@@ -11,14 +11,14 @@ namespace {
 
 EPolygon Square(double x0, double y0, double x1, double y1) {
     EPolygon polygon;
-    const EPoint ring[] = {{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}, {x0, y0}};
+    const EVertex ring[] = {{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}, {x0, y0}};
     polygon.AddPart(ring);
     return polygon;
 }
 
 ELine Segment(double x0, double y0, double x1, double y1) {
     ELine line;
-    const EPoint points[] = {{x0, y0}, {x1, y1}};
+    const EVertex points[] = {{x0, y0}, {x1, y1}};
     line.AddPart(points);
     return line;
 }
@@ -39,7 +39,7 @@ std::function<std::unique_ptr<EShape>()> Make(Shape shape) {
 TEST(SpatialPredicates, SearchMethods) {
     auto square = Make(Square(0, 0, 10, 10));
     EPolygon holed = Square(0, 0, 10, 10);
-    const EPoint hole[] = {
+    const EVertex hole[] = {
         {4, 4}, {6, 4}, {6, 6}, {4, 6}, {4, 4}};  // same orientation as the outer ring
     holed.AddPart(hole);
     const MethodCase cases[] = {
@@ -68,7 +68,7 @@ TEST(SpatialPredicates, SearchMethods) {
         {"centroid outside", square, Make(Square(0, 0, 4, 4)), 13, false},
         {"identical from another start", square, Make([] {
              EPolygon p;
-             const EPoint ring[] = {{10, 10}, {10, 0}, {0, 0}, {0, 10}, {10, 10}};
+             const EVertex ring[] = {{10, 10}, {10, 0}, {0, 0}, {0, 10}, {10, 10}};
              p.AddPart(ring);
              return p;
          }()),

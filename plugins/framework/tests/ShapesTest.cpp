@@ -34,8 +34,8 @@ TEST(MultiShape, AllocatePointsChecksTheCounts) {
     EXPECT_EQ(polygon.GetPartStart(1), 4);
     EXPECT_EQ(polygon.GetPartSize(1), 3);
     EXPECT_EQ(polygon.GetPartSize(2), 0);
-    polygon.GetPoints()[6] = EPoint(-3, 9);
-    polygon.GetPoints()[0] = EPoint(4, -2);
+    polygon.GetPoints()[6] = {-3, 9};
+    polygon.GetPoints()[0] = {4, -2};
     EXPECT_EQ(polygon.GetExtent(), ERectangle(-3, -2, 4, 9));
 
     struct Bad {
@@ -56,33 +56,61 @@ TEST(MultiShape, AllocatePointsChecksTheCounts) {
     }
 }
 
-TEST(MultiShape, AssignPointsReplacesEveryPoint) {
+TEST(MultiShape, TakePointsReplacesEveryPointAndHandsStorageBack) {
     ELine line;
     const long before[] = {3};
     ASSERT_TRUE(line.AllocatePoints(3, before, 1));
-    line.GetPoints()[0].z = 7;
-    line.GetPoints()[0].m = 8;
+    line.SetHasZ(true);
+    line.SetHasMeasures(true);
+    line.GetZ()[0] = 7;
+    line.GetMeasures()[0] = 8;
+    const EVertex* former = line.GetPoints().data();
 
-    struct XY {
-        double x, y;
-    };
-    const XY xy[] = {{1, 2}, {3, 4}, {5, 6}, {7, 8}};
+    std::vector<EVertex> points{{1, 2}, {3, 4}, {5, 6}, {7, 8}};
+    const EVertex* taken = points.data();
     const long parts[] = {1, 3};
-    ASSERT_TRUE(line.AssignPoints(std::span<const XY>(xy), parts, 2));
+    ASSERT_TRUE(line.TakePoints(points, parts, 2));
     ASSERT_EQ(line.GetNumPoints(), 4);
+    EXPECT_EQ(line.GetPoints().data(), taken);  // taken over, not copied
+    EXPECT_TRUE(points.empty());
+    EXPECT_EQ(points.data(), former);  // the shape's former storage, for reuse
     EXPECT_EQ(line.GetPartStart(1), 1);
     EXPECT_EQ(line.GetPartSize(1), 3);
-    EXPECT_EQ(line.GetPoints()[0], EPoint(1, 2));
-    EXPECT_EQ(line.GetPoints()[3], EPoint(7, 8));
-    EXPECT_EQ(line.GetPoints()[0].z, 0);  // nothing of the shape before stays
-    EXPECT_EQ(line.GetPoints()[0].m, 0);
+    EXPECT_EQ(line.GetPoints()[0], (EVertex{1, 2}));
+    EXPECT_EQ(line.GetPoints()[3], (EVertex{7, 8}));
+    // Nothing of the shape before stays: one 0 per point for z and measures.
+    EXPECT_EQ(line.GetZ(), std::vector<double>(4, 0.0));
+    EXPECT_EQ(line.GetMeasures(), std::vector<double>(4, 0.0));
+
     const long wrong[] = {1, 2, 0, 0, 1};  // three points in parts for four; more parts than points
     for (long partCount : {2L, 5L}) {
-        ASSERT_TRUE(line.AssignPoints(std::span<const XY>(xy), parts, 2));
-        EXPECT_FALSE(line.AssignPoints(std::span<const XY>(xy), wrong, partCount));
+        std::vector<EVertex> again{{1, 2}, {3, 4}, {5, 6}, {7, 8}};
+        ASSERT_TRUE(line.TakePoints(again, parts, 2));
+        std::vector<EVertex> refused{{1, 2}, {3, 4}, {5, 6}, {7, 8}};
+        EXPECT_FALSE(line.TakePoints(refused, wrong, partCount));
+        EXPECT_EQ(refused.size(), 4u);  // left as it was
         EXPECT_TRUE(line.IsEmpty());
         EXPECT_EQ(line.GetNumParts(), 0);
+        EXPECT_TRUE(line.GetZ().empty());
     }
+}
+
+TEST(MultiShape, ZAndMeasuresRunBesideThePoints) {
+    EPolygon polygon;
+    const EVertex square[] = {{0, 0}, {0, 1}, {1, 1}, {0, 0}};
+    polygon.AddPart(square);
+    EXPECT_TRUE(polygon.GetZ().empty());
+    polygon.SetHasZ(true);
+    ASSERT_EQ(polygon.GetZ().size(), 4u);
+    polygon.GetZ()[3] = 5;
+    polygon.AddPart(square);  // the new part's points get 0, the old keep theirs
+    EXPECT_EQ(polygon.GetZ(), (std::vector<double>{0, 0, 0, 5, 0, 0, 0, 0}));
+    EXPECT_TRUE(polygon.GetMeasures().empty());
+    const long parts[] = {2};
+    ASSERT_TRUE(polygon.AllocatePoints(2, parts, 1));
+    EXPECT_EQ(polygon.GetZ(), (std::vector<double>{0, 0}));
+    polygon.SetHasZ(false);
+    EXPECT_TRUE(polygon.GetZ().empty());
 }
 
 TEST(Shapes, TypesAndClones) {
@@ -96,7 +124,7 @@ TEST(Shapes, TypesAndClones) {
     EXPECT_EQ(MakeShapeOfType(4), nullptr);
     EXPECT_EQ(MakeShapeOfType(-1), nullptr);
     ELine line;
-    const EPoint points[] = {{0, 0}, {1, 1}};
+    const EVertex points[] = {{0, 0}, {1, 1}};
     line.AddPart(points);
     line.AddPart(points);
     std::unique_ptr<EShape> copy = line.Clone();

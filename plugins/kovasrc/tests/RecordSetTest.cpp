@@ -82,7 +82,7 @@ TEST_F(KovaTest, ShapeAndFeatureIdOnlyStillAnswerTheRowId) {
     ASSERT_TRUE(side && side->IsBOF());
     EXPECT_EQ(side->GetKeyValue().GetInteger(), 2);
     ASSERT_TRUE(side->QueryShape(line));
-    EXPECT_EQ(line.GetPoints().front(), EPoint(5, 0));
+    EXPECT_EQ(line.GetPoints().front(), (EVertex{5, 0}));
     EXPECT_TRUE(side->MoveNext());
     EXPECT_TRUE(side->IsEOF());
 }

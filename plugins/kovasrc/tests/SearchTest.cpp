@@ -10,15 +10,15 @@
 namespace kovasrc_test {
 namespace {
 
-EPolygon Polygon(std::initializer_list<EPoint> outline) {
+EPolygon Polygon(std::initializer_list<EVertex> outline) {
     EPolygon polygon;
-    polygon.AddPart(std::vector<EPoint>(outline));
+    polygon.AddPart(std::vector<EVertex>(outline));
     return polygon;
 }
 
-ELine Line(std::initializer_list<EPoint> points) {
+ELine Line(std::initializer_list<EVertex> points) {
     ELine line;
-    line.AddPart(std::vector<EPoint>(points));
+    line.AddPart(std::vector<EVertex>(points));
     return line;
 }
 
@@ -34,7 +34,7 @@ std::string SqlGeometry(const EShape& shape) {
     auto coordinates = [](const EMultiShape& multi, long part) {
         std::string text = "(";
         for (long i = 0; i < multi.GetPartSize(part); ++i) {
-            const EPoint& point = multi.GetPoints()[multi.GetPartStart(part) + i];
+            const EVertex& point = multi.GetPoints()[multi.GetPartStart(part) + i];
             text += (i ? "," : "") + Number(point.x) + " " + Number(point.y);
         }
         return text + ")";
@@ -95,7 +95,7 @@ TEST_F(KovaSearchTest, SearchByShapeFindsWhatTheCoordinatesSay) {
     const EPolygon square = Polygon({{2, 2}, {8, 2}, {8, 8}, {2, 8}, {2, 2}});
     const EPolygon triangle = Polygon({{6, 6}, {12, 6}, {9, 12}, {6, 6}});
     EPolygon ring = Polygon({{15, 15}, {15, 25}, {25, 25}, {25, 15}, {15, 15}});  // clockwise
-    ring.AddPart(std::vector<EPoint>{{17, 17}, {23, 17}, {23, 23}, {17, 23}, {17, 17}});
+    ring.AddPart(std::vector<EVertex>{{17, 17}, {23, 17}, {23, 23}, {17, 23}, {17, 17}});
     const ELine line = Line({{0.2, 10}, {9.8, 10}});
     const ERectangle view(3.2, 4.1, 5.9, 6.3);
     const ERectangle beyond(-5, -5, 1.2, 1.2);

@@ -8,7 +8,7 @@
 namespace {
 
 void AddSquare(EMultiShape& shape, double x0, double y0, double x1, double y1) {
-    const EPoint ring[] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}};
+    const EVertex ring[] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}};
     shape.AddPart(ring);
 }
 
@@ -27,8 +27,8 @@ TEST(ShapeText, PolygonRingsGroupByNesting) {
               "[[[5,5],[6,5],[6,6],[5,6],[5,5]]]]}");
 
     EPolygon open;  // an unclosed ring is closed; a two-point ring is dropped
-    const EPoint triangle[] = {{0, 0}, {4, 0}, {0, 3}};
-    const EPoint sliver[] = {{9, 9}, {9, 10}};
+    const EVertex triangle[] = {{0, 0}, {4, 0}, {0, 3}};
+    const EVertex sliver[] = {{9, 9}, {9, 10}};
     open.AddPart(triangle);
     open.AddPart(sliver);
     EXPECT_EQ(ShapeToWkt(open), "POLYGON ((0 0, 4 0, 0 3, 0 0))");
@@ -38,8 +38,8 @@ TEST(ShapeText, PointsLinesAndNothing) {
     EXPECT_EQ(ShapeToWkt(EPoint(1.5, -2)), "POINT (1.5 -2)");
     EXPECT_EQ(ShapeToGeoJson(EPoint(1.5, -2)), "{\"type\":\"Point\",\"coordinates\":[1.5,-2]}");
     ELine line;
-    const EPoint a[] = {{0, 0}, {1, 1}};
-    const EPoint b[] = {{2, 2}, {3, 3}, {4, 2}};
+    const EVertex a[] = {{0, 0}, {1, 1}};
+    const EVertex b[] = {{2, 2}, {3, 3}, {4, 2}};
     line.AddPart(a);
     EXPECT_EQ(ShapeToWkt(line), "LINESTRING (0 0, 1 1)");
     line.AddPart(b);
