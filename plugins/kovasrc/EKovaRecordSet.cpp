@@ -200,7 +200,8 @@ bool EKovaRecordSet::Execute() {
     for (const std::string& name : m_selectNames)
         names.push_back(name.c_str());
 
-    KovaConstruct construct(tables, m_where);
+    m_selectTables = std::move(tables);
+    KovaConstruct construct(m_selectTables, m_where);
     if (m_cursor.Check(construct.result()) != KV_SUCCESS)
         return m_cursor.Fail(construct.result());
     KV_STREAM stream = m_cursor.stream();

@@ -107,6 +107,9 @@ class EKovaRecordSet : public KovaValueRecordSet {
     int32_t WriteValue(int16_t column, int field, KovaBoundValue& slot);
     // Reads the current record again from the server.
     void ReloadRow();
+    // The where-clause test that keeps the current record alone; empty when
+    // it has no row id.
+    std::string RowIdTest() const;
     // Deletes the current record with a statement of our own.
     int32_t DeleteByStatement();
     EDBValue AnnotationValue(int index);
@@ -119,8 +122,9 @@ class EKovaRecordSet : public KovaValueRecordSet {
     KV_SHAPE m_searchShape = nullptr;
     KV_SHAPE m_bufferShape = nullptr;
     std::vector<ETableField> m_fields;
-    std::vector<std::string> m_selectNames;  // the select list of the query
-    std::vector<int> m_selectFields;         // the field each select column fills, -1 for none
+    std::vector<std::string> m_selectNames;   // the select list of the query
+    std::vector<int> m_selectFields;          // the field each select column fills, -1 for none
+    std::vector<std::string> m_selectTables;  // the tables it reads
     long m_rowId = -1;
     std::vector<EDBValue> m_values;
     std::string m_where;

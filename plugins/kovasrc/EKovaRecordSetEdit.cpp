@@ -313,14 +313,20 @@ bool EKovaRecordSet::WriteValues() {
     return true;
 }
 
+// The record is read through the record set's own select, its tables and join
+// included: a fetch by row id reads one table and would miss joined fields.
 void EKovaRecordSet::ReloadRow() {
     std::vector<const char*> names;
     for (const std::string& name : m_selectNames)
         names.push_back(name.c_str());
-    if (!names.empty() && m_rowId <= INT32_MAX &&
-        CheckEdit(KV_stream_fetch_row(
-            m_editStream, m_table->GetLayerTable().c_str(), static_cast<int32_t>(m_rowId),
-            static_cast<int16_t>(names.size()), names.data())) == KV_SUCCESS)
+    const std::string join = m_selectTables.size() > 1 ? m_table->GetJoinClause() : "";
+    const std::string row = RowIdTest();
+    KovaConstruct construct(m_selectTables, join.empty() ? row : join + " AND " + row);
+    if (!names.empty() && !row.empty() && CheckEdit(construct.result()) == KV_SUCCESS &&
+        CheckEdit(KV_stream_query(m_editStream, static_cast<int16_t>(names.size()), names.data(),
+                                  construct.get())) == KV_SUCCESS &&
+        CheckEdit(KV_stream_execute(m_editStream)) == KV_SUCCESS &&
+        CheckEdit(KV_stream_fetch(m_editStream)) == KV_SUCCESS)
         ReadRow(m_editStream);
     CloseEditStream();
 }
@@ -343,14 +349,22 @@ bool EKovaRecordSet::CancelUpdate() {
 }
 
 // The row-id column is the first column the server describes.
-int32_t EKovaRecordSet::DeleteByStatement() {
+std::string EKovaRecordSet::RowIdTest() const {
     const std::vector<KovaEditColumn>& columns = m_table->GetEditColumns();
-    if (columns.empty())
-        return KV_NO_ROW_ID;
+    if (columns.empty() || m_rowId < 1 || m_rowId > INT32_MAX)
+        return {};
     char id[16];
     std::snprintf(id, sizeof id, "%d", static_cast<int32_t>(m_rowId));
-    const std::string sql = "DELETE FROM " + QuoteTableName(m_table->GetLayerTable()) + " WHERE " +
-                            QuoteIdentifier(columns.front().name) + " = " + id;
+    return QuoteTableName(m_table->GetLayerTable()) + "." + QuoteIdentifier(columns.front().name) +
+           " = " + id;
+}
+
+int32_t EKovaRecordSet::DeleteByStatement() {
+    const std::string row = RowIdTest();
+    if (row.empty())
+        return KV_NO_ROW_ID;
+    const std::string sql =
+        "DELETE FROM " + QuoteTableName(m_table->GetLayerTable()) + " WHERE " + row;
     const int32_t result = KV_stream_prepare_sql(m_editStream, sql.c_str());
     return result == KV_SUCCESS ? KV_stream_execute(m_editStream) : result;
 }
