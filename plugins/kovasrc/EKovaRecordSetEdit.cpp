@@ -103,8 +103,7 @@ void EKovaRecordSet::ClearChanges() {
 }
 
 void EKovaRecordSet::ResetRow() {
-    for (EDBValue& value : m_values)
-        value.SetNull();
+    m_row.Clear();
     m_rowId = 0;
     ClearChanges();
     KV_shape_make_nil(m_feature);
@@ -127,9 +126,9 @@ bool EKovaRecordSet::SetValue(const std::string& name, const EDBValue& value) {
     if (EqualsIgnoreCase(name, "FeatureId"))
         m_rowId = value.GetInteger();
     const int index = GetFieldIndex(name);
-    if (index < 0 || index >= static_cast<int>(m_values.size()))
+    if (!m_row.Has(index))
         return false;
-    m_values[index] = value;
+    m_row[index] = value;
     m_valuesChanged = true;
     m_changed.Set(index);
     return true;
@@ -226,8 +225,8 @@ bool EKovaRecordSet::UpdateRecord() {
 }
 
 int32_t EKovaRecordSet::WriteValue(int16_t column, int field, KovaBoundValue& slot) {
-    const ETableField& definition = m_fields[field];
-    EDBValue& value = m_values[field];
+    const ETableField& definition = m_row.fields()[field];
+    EDBValue& value = m_row[field];
     slot.indicator = value.IsNull() ? KV_IS_NULL : KV_HAS_VALUE;
     switch (definition.m_type) {
         case eFieldTypeFixedText:
@@ -306,7 +305,7 @@ bool EKovaRecordSet::WriteValues() {
         int32_t rowId = 0;
         if (CheckEdit(KV_stream_last_inserted_row_id(m_editStream, &rowId)) == KV_SUCCESS) {
             m_rowId = rowId;
-            m_values[0] = EDBValue::Integer(rowId);
+            m_row[0] = EDBValue::Integer(rowId);
         }
     }
 #endif
@@ -316,9 +315,7 @@ bool EKovaRecordSet::WriteValues() {
 // The record is read through the record set's own select, its tables and join
 // included: a fetch by row id reads one table and would miss joined fields.
 void EKovaRecordSet::ReloadRow() {
-    std::vector<const char*> names;
-    for (const std::string& name : m_selectNames)
-        names.push_back(name.c_str());
+    const std::vector<const char*> names = m_row.SelectNames();
     const std::string join = m_selectTables.size() > 1 ? m_table->GetJoinClause() : "";
     const std::string row = RowIdTest();
     KovaConstruct construct(m_selectTables, join.empty() ? row : join + " AND " + row);
