@@ -390,21 +390,24 @@ TEST_F(EditTest, EditIsCancelledByAMoveAndByCancelUpdate) {
 }
 
 // An edit abandoned on a record set joined to a related table rereads the
-// record with its joined fields, whichever way the edit ends.
+// record with its joined fields, whichever way the edit ends, on a layer in
+// the search path and on one named with its schema.
 TEST_F(EditTest, AbandonedEditRereadsTheJoinedRecord) {
     const std::string notes = prefix + "_notes";
-    Sql(Replace(R"SQL(
+    const std::string owned = "owner." + prefix + "_sites";
+    Sql(Replace(Replace(Replace(R"SQL(
 SET client_min_messages = warning;
-DROP TABLE IF EXISTS @;
-CREATE TABLE @ (site_id int PRIMARY KEY, note varchar(20));
-INSERT INTO @ VALUES (1, 'north'), (2, 'south'), (3, 'east');
+DROP TABLE IF EXISTS {notes}, {owned};
+CREATE TABLE {notes} (site_id int PRIMARY KEY, note varchar(20));
+INSERT INTO {notes} VALUES (1, 'north'), (2, 'south'), (3, 'east');
+CREATE TABLE {owned} (LIKE {sites} INCLUDING ALL);
+INSERT INTO {owned} SELECT * FROM {sites};
 )SQL",
-                "@", notes));
+                                "{notes}", notes),
+                        "{owned}", owned),
+                "{sites}", sites));
     std::unique_ptr<ETable> related = workspace->OpenAttributeTable(notes);
     ASSERT_TRUE(related && related->IsOpen());
-    bool linked = false;
-    ASSERT_TRUE(table->AddRelatedAttributes2("id", static_cast<EAttributeTable*>(related.get()),
-                                             "site_id", false, linked));
     const std::string note = notes + ".note";
 
     enum class End { kCancel, kFailedUpdate, kMove };
@@ -416,42 +419,51 @@ INSERT INTO @ VALUES (1, 'north'), (2, 'south'), (3, 'east');
     };
     const Case cases[] = {
         {"CancelUpdate", End::kCancel, "Alpha", "north"},
-        {"an update the server refuses", End::kFailedUpdate, "Alpha", "north"},
+        {"a refused update", End::kFailedUpdate, "Alpha", "north"},
         {"a move to the next record", End::kMove, "Bravo", "south"},
     };
-    const std::string before = Rows();
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        std::unique_ptr<ERecordSet> set = Select();
-        ASSERT_EQ(set->GetFieldValue(note).GetString(), "north");
-        ASSERT_TRUE(set->EditRecord());
-        ASSERT_TRUE(set->SetValue("name", EDBValue::String("Omega")));
-        ASSERT_TRUE(set->SetValue(note, EDBValue::String("changed")));
-        ASSERT_TRUE(set->SetShape(EPoint(9, 9)));
-        EDataSourceFactory::m_lastError = 0;
-        switch (c.end) {
-            case End::kCancel:
-                EXPECT_TRUE(set->CancelUpdate());
-                break;
-            case End::kFailedUpdate:
-                ASSERT_TRUE(set->SetValue("lanes", EDBValue::Integer(70000)));
-                EXPECT_FALSE(set->UpdateRecord());
-                break;
-            case End::kMove:
-                EXPECT_TRUE(set->MoveNext());
-                break;
+    for (const std::string& name : {sites, owned}) {
+        SCOPED_TRACE(name);
+        const std::string rows = "SELECT string_agg(t::text, '; ' ORDER BY id) FROM " + name + " t";
+        const std::string before = Sql(rows);
+        std::unique_ptr<EKovaTable> layer = OpenLayer(name + ".shape.Points");
+        ASSERT_TRUE(layer && layer->IsOpen());
+        bool linked = false;
+        ASSERT_TRUE(layer->AddRelatedAttributes2("id", static_cast<EAttributeTable*>(related.get()),
+                                                 "site_id", false, linked));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            std::unique_ptr<ERecordSet> set = layer->CreateRecordSet("", nullptr);
+            ASSERT_TRUE(set && set->IsBOF());
+            ASSERT_EQ(set->GetFieldValue(note).GetString(), "north");
+            ASSERT_TRUE(set->EditRecord());
+            ASSERT_TRUE(set->SetValue("name", EDBValue::String("Omega")));
+            ASSERT_TRUE(set->SetValue(note, EDBValue::String("changed")));
+            ASSERT_TRUE(set->SetShape(EPoint(9, 9)));
+            EDataSourceFactory::m_lastError = 0;
+            switch (c.end) {
+                case End::kCancel:
+                    EXPECT_TRUE(set->CancelUpdate());
+                    break;
+                case End::kFailedUpdate:
+                    ASSERT_TRUE(set->SetValue("found", EDBValue::Date("20241301")));
+                    EXPECT_FALSE(set->UpdateRecord());
+                    break;
+                case End::kMove:
+                    EXPECT_TRUE(set->MoveNext());
+                    break;
+            }
+            // The refused update records its own error; nothing else may fail.
+            if (c.end != End::kFailedUpdate) {
+                EXPECT_EQ(EDataSourceFactory::m_lastError, 0);
+            }
+            EXPECT_EQ(set->GetEditMode(), 0);
+            EXPECT_EQ(set->GetFieldValue("name").GetString(), c.name);
+            EXPECT_EQ(set->GetFieldValue(note).GetString(), c.note);
+            EXPECT_EQ(PointOf(*set), c.end == End::kMove ? EPoint(2, 2) : EPoint(1, 1));
         }
-        // The refused update records its own error; nothing else may fail.
-        if (c.end != End::kFailedUpdate) {
-            EXPECT_EQ(EDataSourceFactory::m_lastError, 0);
-        }
-        EXPECT_EQ(set->GetEditMode(), 0);
-        EXPECT_EQ(set->GetFieldValue("name").GetString(), c.name);
-        EXPECT_EQ(set->GetFieldValue(note).GetString(), c.note);
-        EXPECT_EQ(set->GetFieldValue("lanes"), EDBValue());
-        EXPECT_EQ(PointOf(*set), c.end == End::kMove ? EPoint(2, 2) : EPoint(1, 1));
+        EXPECT_EQ(Sql(rows), before);
     }
-    EXPECT_EQ(Rows(), before);
 }
 
 // Shapes with z and measures written to layers whose spatial column keeps
