@@ -322,9 +322,12 @@ void EKovaRecordSet::ReloadRow() {
     if (!names.empty() && !row.empty() && CheckEdit(construct.result()) == KV_SUCCESS &&
         CheckEdit(KV_stream_query(m_editStream, static_cast<int16_t>(names.size()), names.data(),
                                   construct.get())) == KV_SUCCESS &&
-        CheckEdit(KV_stream_execute(m_editStream)) == KV_SUCCESS &&
-        CheckEdit(KV_stream_fetch(m_editStream)) == KV_SUCCESS)
-        ReadRow(m_editStream);
+        CheckEdit(KV_stream_execute(m_editStream)) == KV_SUCCESS) {
+        // A record deleted since it was read is an error, not an empty answer.
+        const int32_t fetched = KV_stream_fetch(m_editStream);
+        if (CheckEdit(fetched == KV_FINISHED ? KV_ROW_NOT_FOUND : fetched) == KV_SUCCESS)
+            ReadRow(m_editStream);
+    }
     CloseEditStream();
 }
 

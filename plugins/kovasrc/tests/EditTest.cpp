@@ -466,6 +466,17 @@ INSERT INTO {owned} SELECT * FROM {sites};
     }
 }
 
+TEST_F(EditTest, AbandonedEditOfARecordDeletedMeanwhileIsAnError) {
+    std::unique_ptr<ERecordSet> set = Select("id = 2");
+    ASSERT_TRUE(set->EditRecord());
+    ASSERT_TRUE(set->SetValue("name", EDBValue::String("Omega")));
+    Sql("DELETE FROM " + sites + " WHERE id = 2");
+    EDataSourceFactory::m_lastError = 0;
+    EXPECT_TRUE(set->CancelUpdate());
+    EXPECT_EQ(set->GetEditMode(), 0);
+    EXPECT_EQ(EDataSourceFactory::m_lastError, KV_ROW_NOT_FOUND);
+}
+
 // Shapes with z and measures written to layers whose spatial column keeps
 // them, then read back from the server and through a record set.
 TEST_F(EditTest, ZAndMeasuresAreWrittenAndReadBack) {
