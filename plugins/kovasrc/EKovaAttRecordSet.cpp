@@ -7,7 +7,7 @@ E_IMPLEMENT_RUNTIME_CLASS(EKovaAttRecordSet, ERecordSet)
 
 EKovaAttRecordSet::EKovaAttRecordSet(KovaAttributeTable& table,
                                      const std::vector<std::string>* columns)
-    : KovaValueRecordSet(columns), m_table(&table), m_cursor(table.GetConnection()) {
+    : KovaValueRecordSet(columns, table.GetConnection()), m_table(&table) {
     m_isOpen = true;
 }
 
@@ -19,31 +19,22 @@ bool EKovaAttRecordSet::Query(const std::string& where) {
     if (!m_cursor.Prepare())
         return false;
     m_where = where;
-    m_fields = m_table->GetFields();
-    m_values.assign(m_fields.size(), EDBValue());
+    m_row.Reset(m_table->GetFields());
     m_cursor.Restart();
     return MoveFirst();
 }
 
 bool EKovaAttRecordSet::Execute() {
-    std::vector<std::string> select;
-    m_selectFields.clear();
+    m_row.ClearSelect();
     if (!m_columns) {
-        for (const KovaSelectColumn& column : m_table->GetSelectList()) {
-            select.push_back(column.name);
-            m_selectFields.push_back(column.field);
-        }
+        m_row.Select(m_table->GetSelectList());
     } else {
-        for (const std::string& column : *m_columns) {
-            select.push_back(m_table->GetName() + "." + column);
-            m_selectFields.push_back(GetFieldIndex(column));
-        }
+        for (const std::string& column : *m_columns)
+            m_row.Select(m_table->GetName() + "." + column, GetFieldIndex(column));
     }
-    if (select.empty() || select.size() > KV_MAX_QUERY_COLUMNS)
+    if (m_row.SelectSize() == 0 || m_row.SelectSize() > KV_MAX_QUERY_COLUMNS)
         return m_cursor.Fail(KV_INVALID_ARGUMENT);
-    std::vector<const char*> names;
-    for (const std::string& name : select)
-        names.push_back(name.c_str());
+    const std::vector<const char*> names = m_row.SelectNames();
     KovaConstruct construct({m_table->GetName()}, m_where);
     if (construct.result() != KV_SUCCESS)
         return m_cursor.Fail(construct.result());
@@ -82,32 +73,14 @@ bool EKovaAttRecordSet::MoveNext() {
     }
     if (result != KV_SUCCESS)
         return false;
-    for (std::size_t i = 0; i < m_selectFields.size(); ++i) {
-        const int field = m_selectFields[i];
-        if (field >= 0 && field < static_cast<int>(m_fields.size()))
-            m_cursor.Check(ReadColumnValue(m_cursor.stream(), static_cast<int16_t>(i + 1),
-                                           m_fields[field], m_values[field]));
-    }
+    m_row.Read(m_cursor.stream(), [this](int32_t code) { return m_cursor.Check(code); });
     return true;
-}
-
-bool EKovaAttRecordSet::Move(long n) {
-    if (m_cursor.state() <= 0 || n < 0)
-        return false;
-    for (long i = 0; i < n; ++i) {
-        if (!MoveNext())
-            return false;
-    }
-    return true;
-}
-
-bool EKovaAttRecordSet::IsEOF() {
-    return m_cursor.state() == KovaCursor::kPastEnd || m_cursor.state() == KovaCursor::kError;
 }
 
 int EKovaAttRecordSet::GetFieldIndex(const std::string& name) {
-    for (std::size_t i = 0; i < m_fields.size(); ++i) {
-        if (EqualsIgnoreCase(m_fields[i].m_name, name))
+    const std::vector<ETableField>& fields = m_row.fields();
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (EqualsIgnoreCase(fields[i].m_name, name))
             return static_cast<int>(i);
     }
     return -1;
@@ -115,10 +88,9 @@ int EKovaAttRecordSet::GetFieldIndex(const std::string& name) {
 
 EDBValue EKovaAttRecordSet::ValueAt(int index) {
     const int state = m_cursor.state();
-    if (state <= 0 || state == KovaCursor::kPastEnd || index < 0 ||
-        index >= static_cast<int>(m_values.size()))
+    if (state <= 0 || state == KovaCursor::kPastEnd)
         return {};
-    return m_values[index];
+    return m_row.At(index);
 }
 
 bool EKovaAttRecordSet::ComputeColumnStats(const std::string& column, EColumnStats& stats) {

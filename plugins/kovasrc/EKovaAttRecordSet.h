@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "plugins/kovasrc/KovaCursor.h"
+#include "plugins/kovasrc/KovaRow.h"
 #include "plugins/kovasrc/KovaValueRecordSet.h"
 
 class KovaAttributeTable;
@@ -24,17 +24,9 @@ class EKovaAttRecordSet : public KovaValueRecordSet {
     bool CapabilityQuery3() override { return true; }
     bool CapabilityQuery4() override { return false; }
     ETable* GetTable() override;
-    long GetNumRecords() override { return m_cursor.numRecords(); }
-    bool IsBOF() override { return m_cursor.state() == KovaCursor::kFirst; }
-    bool IsEOF() override;
     bool MoveFirst() override;
     bool MoveNext() override;
-    bool MovePrevious() override { return false; }
-    bool Move(long n) override;
-    bool CanMoveTo() override { return false; }
-    bool MoveTo(long) override { return false; }
     long GetPosition() override { return -1; }
-    bool FindKey(const EDBValue&) override { return false; }
     int GetFieldIndex(const std::string& name) override;
     EDBValue GetKeyValue() override { return EDBValue::Integer(-1); }
     bool QueryKeyValue(EDBValue&) override { return false; }
@@ -49,9 +41,6 @@ class EKovaAttRecordSet : public KovaValueRecordSet {
     bool Execute();
 
     KovaAttributeTable* m_table;
-    KovaCursor m_cursor;
     std::string m_where;
-    std::vector<ETableField> m_fields;
-    std::vector<int> m_selectFields;
-    std::vector<EDBValue> m_values;
+    KovaRow m_row;
 };

@@ -49,7 +49,7 @@ std::unique_ptr<EShape> OfTableKind(std::unique_ptr<EShape> shape, int kind) {
 }  // namespace
 
 EKovaRecordSet::EKovaRecordSet(EKovaTable& table, const std::vector<std::string>* columns)
-    : KovaValueRecordSet(columns), m_table(&table), m_cursor(table.GetConnection()) {
+    : KovaValueRecordSet(columns, table.GetConnection()), m_table(&table) {
     for (KV_SHAPE* shape :
          {&m_feature, &m_filterShape, &m_searchShape, &m_bufferShape, &m_savedShape})
         KV_shape_create(table.GetCoordRef(), shape);
@@ -75,9 +75,8 @@ bool EKovaRecordSet::StartQuery(const std::string& where, bool spatial) {
     const std::string& join = m_table->GetJoinClause();
     m_where = join.empty() ? where : where.empty() ? join : join + " AND " + " ( " + where + " )";
     m_spatial = spatial;
-    m_fields = m_table->GetFields();
-    m_values.assign(m_fields.size(), EDBValue());
-    m_changed = EBitSet(m_fields.size());
+    m_row.Reset(m_table->GetFields());
+    m_changed = EBitSet(m_row.size());
     m_cursor.Restart();
     return true;
 }
@@ -176,17 +175,13 @@ bool EKovaRecordSet::SetSpatialConstraints() {
 
 bool EKovaRecordSet::Execute() {
     const std::string& table = m_table->GetServerTable();
-    std::vector<std::string> select = {"KV_ROW_ID", table + "." + m_table->GetSpatialColumn()};
-    m_selectFields = {-1, -1};
     std::vector<std::string> tables = m_table->GetQueryTables();
+    m_row.ClearSelect();
+    m_row.Select("KV_ROW_ID", -1);
     if (!m_columns) {
-        select.erase(select.begin() + 1);
-        m_selectFields.pop_back();
-        for (const KovaSelectColumn& column : m_table->GetSelectList()) {
-            select.push_back(column.name);
-            m_selectFields.push_back(column.field);
-        }
+        m_row.Select(m_table->GetSelectList());
     } else {
+        m_row.Select(table + "." + m_table->GetSpatialColumn(), -1);
         const bool idAndShapeOnly = std::all_of(m_columns->begin(), m_columns->end(), IsShapeOrId);
         if (idAndShapeOnly && m_where.empty())
             tables.resize(1);
@@ -196,20 +191,17 @@ bool EKovaRecordSet::Execute() {
             if (IsShapeOrId(column) || annotation)
                 continue;
             // Own fields are read through this table; joined ones are named "<table>.<column>".
-            select.push_back(m_table->IsFieldBase(column) ? table + "." + column : column);
-            m_selectFields.push_back(field);
+            m_row.Select(m_table->IsFieldBase(column) ? table + "." + column : column, field);
         }
     }
     const int16_t shapeColumn =
         m_columns ? 2 : static_cast<int16_t>(m_table->GetSpatialPosition() + 2);
-    if (select.size() > KV_MAX_QUERY_COLUMNS)
+    if (m_row.SelectSize() > KV_MAX_QUERY_COLUMNS)
         return m_cursor.Fail(KV_INVALID_ARGUMENT);
-    m_selectNames = std::move(select);
-    std::vector<const char*> names;
-    for (const std::string& name : m_selectNames)
-        names.push_back(name.c_str());
+    const std::vector<const char*> names = m_row.SelectNames();
 
-    KovaConstruct construct(tables, m_where);
+    m_selectTables = std::move(tables);
+    KovaConstruct construct(m_selectTables, m_where);
     if (m_cursor.Check(construct.result()) != KV_SUCCESS)
         return m_cursor.Fail(construct.result());
     KV_STREAM stream = m_cursor.stream();
@@ -273,36 +265,17 @@ bool EKovaRecordSet::MoveNext() {
     }
 }
 
-bool EKovaRecordSet::Move(long n) {
-    if (m_cursor.state() <= 0 || n < 0)
-        return false;
-    for (long i = 0; i < n; ++i) {
-        if (!MoveNext())
-            return false;
-    }
-    return true;
-}
-
-bool EKovaRecordSet::IsEOF() {
-    return m_cursor.state() == KovaCursor::kPastEnd || m_cursor.state() == KovaCursor::kError;
-}
-
 void EKovaRecordSet::ReadRow(KV_STREAM stream) {
-    auto check = [&](int32_t result) {
+    const auto check = [&](int32_t result) {
         return stream == m_cursor.stream() ? m_cursor.Check(result) : CheckEdit(result);
     };
     int32_t rowId = -1;
     if (check(KV_stream_get_integer(stream, 1, &rowId)) == KV_SUCCESS)
-        m_values[0] = EDBValue::Integer(rowId);
+        m_row[0] = EDBValue::Integer(rowId);
     else
-        m_values[0].SetNull();
+        m_row[0].SetNull();
     m_rowId = rowId;
-    for (std::size_t i = 1; i < m_selectFields.size(); ++i) {
-        const int field = m_selectFields[i];
-        if (field >= 0 && field < static_cast<int>(m_fields.size()))
-            check(ReadColumnValue(stream, static_cast<int16_t>(i + 1), m_fields[field],
-                                  m_values[field]));
-    }
+    m_row.Read(stream, check);
     m_changed.ClearAll();
 }
 
@@ -371,7 +344,7 @@ EDBValue EKovaRecordSet::ValueAt(int index) {
         return {};
     if (m_table->IsAnnotation() && index >= 1 && index <= 8)
         return AnnotationValue(index);
-    return index < static_cast<int>(m_values.size()) ? m_values[index] : EDBValue();
+    return m_row.At(index);
 }
 
 bool EKovaRecordSet::QueryKeyValue(EDBValue& value) {

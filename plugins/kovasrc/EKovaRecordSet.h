@@ -9,7 +9,7 @@
 
 #include "plugins/framework/BitSet.h"
 #include "plugins/kovasrc/KovaColumns.h"
-#include "plugins/kovasrc/KovaCursor.h"
+#include "plugins/kovasrc/KovaRow.h"
 #include "plugins/kovasrc/KovaValueRecordSet.h"
 
 class EKovaTable;
@@ -40,17 +40,9 @@ class EKovaRecordSet : public KovaValueRecordSet {
     bool CapabilityQuery4() override { return true; }
     bool CanUpdate() override;
     ETable* GetTable() override;
-    long GetNumRecords() override { return m_cursor.numRecords(); }
-    bool IsBOF() override { return m_cursor.state() == KovaCursor::kFirst; }
-    bool IsEOF() override;
     bool MoveFirst() override;
     bool MoveNext() override;
-    bool MovePrevious() override { return false; }
-    bool Move(long n) override;
-    bool CanMoveTo() override { return false; }
-    bool MoveTo(long) override { return false; }
     long GetPosition() override;
-    bool FindKey(const EDBValue&) override { return false; }
     int GetFieldIndex(const std::string& name) override;
     EDBValue GetKeyValue() override { return EDBValue::Integer(m_rowId); }
     bool QueryKeyValue(EDBValue& value) override;
@@ -107,22 +99,22 @@ class EKovaRecordSet : public KovaValueRecordSet {
     int32_t WriteValue(int16_t column, int field, KovaBoundValue& slot);
     // Reads the current record again from the server.
     void ReloadRow();
+    // The where-clause test that keeps the current record alone; empty when
+    // it has no row id.
+    std::string RowIdTest() const;
     // Deletes the current record with a statement of our own.
     int32_t DeleteByStatement();
     EDBValue AnnotationValue(int index);
     bool HasRecord() const { return m_cursor.state() > 0; }
 
     EKovaTable* m_table;
-    KovaCursor m_cursor;
     KV_SHAPE m_feature = nullptr;
     KV_SHAPE m_filterShape = nullptr;
     KV_SHAPE m_searchShape = nullptr;
     KV_SHAPE m_bufferShape = nullptr;
-    std::vector<ETableField> m_fields;
-    std::vector<std::string> m_selectNames;  // the select list of the query
-    std::vector<int> m_selectFields;         // the field each select column fills, -1 for none
+    KovaRow m_row;
+    std::vector<std::string> m_selectTables;  // the tables the select reads
     long m_rowId = -1;
-    std::vector<EDBValue> m_values;
     std::string m_where;
     bool m_spatial = false;
     std::unique_ptr<EShape> m_search;

@@ -103,8 +103,7 @@ void EKovaRecordSet::ClearChanges() {
 }
 
 void EKovaRecordSet::ResetRow() {
-    for (EDBValue& value : m_values)
-        value.SetNull();
+    m_row.Clear();
     m_rowId = 0;
     ClearChanges();
     KV_shape_make_nil(m_feature);
@@ -127,9 +126,9 @@ bool EKovaRecordSet::SetValue(const std::string& name, const EDBValue& value) {
     if (EqualsIgnoreCase(name, "FeatureId"))
         m_rowId = value.GetInteger();
     const int index = GetFieldIndex(name);
-    if (index < 0 || index >= static_cast<int>(m_values.size()))
+    if (!m_row.Has(index))
         return false;
-    m_values[index] = value;
+    m_row[index] = value;
     m_valuesChanged = true;
     m_changed.Set(index);
     return true;
@@ -226,8 +225,8 @@ bool EKovaRecordSet::UpdateRecord() {
 }
 
 int32_t EKovaRecordSet::WriteValue(int16_t column, int field, KovaBoundValue& slot) {
-    const ETableField& definition = m_fields[field];
-    EDBValue& value = m_values[field];
+    const ETableField& definition = m_row.fields()[field];
+    EDBValue& value = m_row[field];
     slot.indicator = value.IsNull() ? KV_IS_NULL : KV_HAS_VALUE;
     switch (definition.m_type) {
         case eFieldTypeFixedText:
@@ -306,22 +305,29 @@ bool EKovaRecordSet::WriteValues() {
         int32_t rowId = 0;
         if (CheckEdit(KV_stream_last_inserted_row_id(m_editStream, &rowId)) == KV_SUCCESS) {
             m_rowId = rowId;
-            m_values[0] = EDBValue::Integer(rowId);
+            m_row[0] = EDBValue::Integer(rowId);
         }
     }
 #endif
     return true;
 }
 
+// The record is read through the record set's own select, its tables and join
+// included: a fetch by row id reads one table and would miss joined fields.
 void EKovaRecordSet::ReloadRow() {
-    std::vector<const char*> names;
-    for (const std::string& name : m_selectNames)
-        names.push_back(name.c_str());
-    if (!names.empty() && m_rowId <= INT32_MAX &&
-        CheckEdit(KV_stream_fetch_row(
-            m_editStream, m_table->GetLayerTable().c_str(), static_cast<int32_t>(m_rowId),
-            static_cast<int16_t>(names.size()), names.data())) == KV_SUCCESS)
-        ReadRow(m_editStream);
+    const std::vector<const char*> names = m_row.SelectNames();
+    const std::string join = m_selectTables.size() > 1 ? m_table->GetJoinClause() : "";
+    const std::string row = RowIdTest();
+    KovaConstruct construct(m_selectTables, join.empty() ? row : join + " AND " + row);
+    if (!names.empty() && !row.empty() && CheckEdit(construct.result()) == KV_SUCCESS &&
+        CheckEdit(KV_stream_query(m_editStream, static_cast<int16_t>(names.size()), names.data(),
+                                  construct.get())) == KV_SUCCESS &&
+        CheckEdit(KV_stream_execute(m_editStream)) == KV_SUCCESS) {
+        // A record deleted since it was read is an error, not an empty answer.
+        const int32_t fetched = KV_stream_fetch(m_editStream);
+        if (CheckEdit(fetched == KV_FINISHED ? KV_ROW_NOT_FOUND : fetched) == KV_SUCCESS)
+            ReadRow(m_editStream);
+    }
     CloseEditStream();
 }
 
@@ -343,14 +349,22 @@ bool EKovaRecordSet::CancelUpdate() {
 }
 
 // The row-id column is the first column the server describes.
-int32_t EKovaRecordSet::DeleteByStatement() {
+std::string EKovaRecordSet::RowIdTest() const {
     const std::vector<KovaEditColumn>& columns = m_table->GetEditColumns();
-    if (columns.empty())
-        return KV_NO_ROW_ID;
+    if (columns.empty() || m_rowId < 1 || m_rowId > INT32_MAX)
+        return {};
     char id[16];
     std::snprintf(id, sizeof id, "%d", static_cast<int32_t>(m_rowId));
-    const std::string sql = "DELETE FROM " + QuoteTableName(m_table->GetLayerTable()) + " WHERE " +
-                            QuoteIdentifier(columns.front().name) + " = " + id;
+    return QuoteTableName(m_table->GetLayerTable()) + "." + QuoteIdentifier(columns.front().name) +
+           " = " + id;
+}
+
+int32_t EKovaRecordSet::DeleteByStatement() {
+    const std::string row = RowIdTest();
+    if (row.empty())
+        return KV_NO_ROW_ID;
+    const std::string sql =
+        "DELETE FROM " + QuoteTableName(m_table->GetLayerTable()) + " WHERE " + row;
     const int32_t result = KV_stream_prepare_sql(m_editStream, sql.c_str());
     return result == KV_SUCCESS ? KV_stream_execute(m_editStream) : result;
 }

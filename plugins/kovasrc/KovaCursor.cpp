@@ -1,9 +1,6 @@
 #include "plugins/kovasrc/KovaCursor.h"
 
-#include <algorithm>
-#include <cstdio>
 #include <cstring>
-#include <ctime>
 
 #include "plugins/framework/ColumnStats.h"
 
@@ -52,69 +49,6 @@ int32_t KovaCursor::Fetch() {
 void KovaCursor::End() {
     m_state = kPastEnd;
     m_numRecords = m_count;
-}
-
-int32_t ReadColumnValue(KV_STREAM stream, int16_t column, const ETableField& field,
-                        EDBValue& value) {
-    int32_t result = KV_SUCCESS;
-    switch (field.m_type) {
-        case eFieldTypeFixedText:
-        case eFieldTypeVarText: {
-            std::string text(static_cast<std::size_t>(std::max(field.m_length, 0L)) + 1, '\0');
-            result = KV_stream_get_string(stream, column, text.data(), text.size());
-            if (result >= 0) {
-                text.resize(strnlen(text.data(), text.size()));
-                text.erase(text.find_last_not_of(' ') + 1);
-                value.SetString(std::move(text));
-            }
-            break;
-        }
-        case eFieldTypeNumeric:
-        case eFieldTypeSingle: {
-            float number = 0;
-            result = KV_stream_get_float(stream, column, &number);
-            if (result >= 0)
-                value.SetReal(number, 6);
-            break;
-        }
-        case eFieldTypeInteger: {
-            int32_t number = 0;
-            result = KV_stream_get_integer(stream, column, &number);
-            if (result >= 0)
-                value.SetInteger(number);
-            break;
-        }
-        case eFieldTypeSmallInteger: {
-            int16_t number = 0;
-            result = KV_stream_get_smallint(stream, column, &number);
-            if (result >= 0)
-                value.SetInteger(number);
-            break;
-        }
-        case eFieldTypeDouble: {
-            double number = 0;
-            result = KV_stream_get_double(stream, column, &number);
-            if (result >= 0)
-                value.SetReal(number, 6);
-            break;
-        }
-        case eFieldTypeDate: {
-            std::tm date{};
-            result = KV_stream_get_date(stream, column, &date);
-            if (result >= 0) {
-                char text[32];
-                std::snprintf(text, sizeof text, "%04d%02d%02d", date.tm_year + 1900,
-                              date.tm_mon + 1, date.tm_mday);
-                value.SetDate(text);
-            }
-            break;
-        }
-        default:
-            return KV_SUCCESS;
-    }
-    if (result == KV_NULL_VALUE)
-        value.SetNull();
-    return result;
 }
 
 bool ComputeServerStats(KovaConnection& connection, const std::string& column,

@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "plugins/framework/DBValue.h"
-#include "plugins/framework/TableField.h"
 #include "plugins/kovasrc/KovaConnection.h"
 
 class KovaCursor {
@@ -47,10 +45,6 @@ class KovaCursor {
     long m_numRecords = -1;
     int32_t m_lastResult = KV_SUCCESS;
 };
-
-// Reads column `column` (1-based) of the current row as `field` says.
-int32_t ReadColumnValue(KV_STREAM stream, int16_t column, const ETableField& field,
-                        EDBValue& value);
 
 // Server statistics of `column` over `tables` and `where`, as `stats` asks.
 class EColumnStats;

@@ -1,5 +1,19 @@
 #include "plugins/kovasrc/KovaValueRecordSet.h"
 
+bool KovaValueRecordSet::IsEOF() {
+    return m_cursor.state() == KovaCursor::kPastEnd || m_cursor.state() == KovaCursor::kError;
+}
+
+bool KovaValueRecordSet::Move(long n) {
+    if (m_cursor.state() <= 0 || n < 0)
+        return false;
+    for (long i = 0; i < n; ++i) {
+        if (!MoveNext())
+            return false;
+    }
+    return true;
+}
+
 EDBValue KovaValueRecordSet::GetFieldValue(const std::string& name) {
     return ValueAt(GetFieldIndex(name));
 }

@@ -3,7 +3,9 @@
 // edits tables of its own, so the tests of both builds can share the server
 // and run at the same time.
 #include <cctype>
+#include <sstream>
 
+#include "plugins/framework/AttributeTable.h"
 #include "plugins/kovasrc/tests/KovaFixture.h"
 
 namespace kovasrc_test {
@@ -35,6 +37,55 @@ std::string Replace(std::string text, const std::string& from, const std::string
     for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at))
         text.replace(at, from.size(), to), at += to.size();
     return text;
+}
+
+// Shapes with z and measures, built in this one place.
+struct XYZM {
+    double x, y, z, m;
+};
+
+std::unique_ptr<EShape> PointZ(double x, double y, double z) {
+    auto point = std::make_unique<EPoint>(x, y);
+    point->z = z;
+    return point;
+}
+
+template <class Shape>
+std::unique_ptr<EShape> ShapeZM(const std::vector<XYZM>& points, bool hasZ, bool hasM) {
+    std::vector<EPoint> part;
+    for (const XYZM& p : points) {
+        part.emplace_back(p.x, p.y);
+        part.back().z = p.z;
+        part.back().m = p.m;
+    }
+    auto shape = std::make_unique<Shape>();
+    shape->AddPart(part);
+    shape->SetHasZ(hasZ);
+    shape->SetHasMeasures(hasM);
+    return shape;
+}
+
+// "x y [z] [m]" for each point, z and measures where the shape has them (a
+// point shows both).
+std::string Coordinates(const EShape& shape) {
+    std::ostringstream text;
+    const auto put = [&](const EPoint& p, bool hasZ, bool hasM) {
+        text << p.x << ' ' << p.y;
+        if (hasZ)
+            text << ' ' << p.z;
+        if (hasM)
+            text << ' ' << p.m;
+    };
+    if (const auto* point = dynamic_cast<const EPoint*>(&shape)) {
+        put(*point, true, true);
+    } else if (const auto* multi = dynamic_cast<const EMultiShape*>(&shape)) {
+        for (const EPoint& p : multi->GetPoints()) {
+            if (&p != &multi->GetPoints().front())
+                text << ',';
+            put(p, multi->HasZ(), multi->HasMeasures());
+        }
+    }
+    return text.str();
 }
 
 class EditTest : public KovaTest {
@@ -336,6 +387,150 @@ TEST_F(EditTest, EditIsCancelledByAMoveAndByCancelUpdate) {
     EXPECT_EQ(set->GetFieldValue("name").GetString(), "Alpha");
     EXPECT_EQ(PointOf(*set), EPoint(1, 1));
     EXPECT_EQ(Rows(), before);
+}
+
+// An edit abandoned on a record set joined to a related table rereads the
+// record with its joined fields, whichever way the edit ends, on a layer in
+// the search path and on one named with its schema.
+TEST_F(EditTest, AbandonedEditRereadsTheJoinedRecord) {
+    const std::string notes = prefix + "_notes";
+    const std::string owned = "owner." + prefix + "_sites";
+    Sql(Replace(Replace(Replace(R"SQL(
+SET client_min_messages = warning;
+DROP TABLE IF EXISTS {notes}, {owned};
+CREATE TABLE {notes} (site_id int PRIMARY KEY, note varchar(20));
+INSERT INTO {notes} VALUES (1, 'north'), (2, 'south'), (3, 'east');
+CREATE TABLE {owned} (LIKE {sites} INCLUDING ALL);
+INSERT INTO {owned} SELECT * FROM {sites};
+)SQL",
+                                "{notes}", notes),
+                        "{owned}", owned),
+                "{sites}", sites));
+    std::unique_ptr<ETable> related = workspace->OpenAttributeTable(notes);
+    ASSERT_TRUE(related && related->IsOpen());
+    const std::string note = notes + ".note";
+
+    enum class End { kCancel, kFailedUpdate, kMove };
+    struct Case {
+        const char* what;
+        End end;
+        const char* name;  // the current record's values afterwards
+        const char* note;
+    };
+    const Case cases[] = {
+        {"CancelUpdate", End::kCancel, "Alpha", "north"},
+        {"a refused update", End::kFailedUpdate, "Alpha", "north"},
+        {"a move to the next record", End::kMove, "Bravo", "south"},
+    };
+    for (const std::string& name : {sites, owned}) {
+        SCOPED_TRACE(name);
+        const std::string rows = "SELECT string_agg(t::text, '; ' ORDER BY id) FROM " + name + " t";
+        const std::string before = Sql(rows);
+        std::unique_ptr<EKovaTable> layer = OpenLayer(name + ".shape.Points");
+        ASSERT_TRUE(layer && layer->IsOpen());
+        bool linked = false;
+        ASSERT_TRUE(layer->AddRelatedAttributes2("id", static_cast<EAttributeTable*>(related.get()),
+                                                 "site_id", false, linked));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            std::unique_ptr<ERecordSet> set = layer->CreateRecordSet("", nullptr);
+            ASSERT_TRUE(set && set->IsBOF());
+            ASSERT_EQ(set->GetFieldValue(note).GetString(), "north");
+            ASSERT_TRUE(set->EditRecord());
+            ASSERT_TRUE(set->SetValue("name", EDBValue::String("Omega")));
+            ASSERT_TRUE(set->SetValue(note, EDBValue::String("changed")));
+            ASSERT_TRUE(set->SetShape(EPoint(9, 9)));
+            EDataSourceFactory::m_lastError = 0;
+            switch (c.end) {
+                case End::kCancel:
+                    EXPECT_TRUE(set->CancelUpdate());
+                    break;
+                case End::kFailedUpdate:
+                    ASSERT_TRUE(set->SetValue("found", EDBValue::Date("20241301")));
+                    EXPECT_FALSE(set->UpdateRecord());
+                    break;
+                case End::kMove:
+                    EXPECT_TRUE(set->MoveNext());
+                    break;
+            }
+            // The refused update records its own error; nothing else may fail.
+            if (c.end != End::kFailedUpdate) {
+                EXPECT_EQ(EDataSourceFactory::m_lastError, 0);
+            }
+            EXPECT_EQ(set->GetEditMode(), 0);
+            EXPECT_EQ(set->GetFieldValue("name").GetString(), c.name);
+            EXPECT_EQ(set->GetFieldValue(note).GetString(), c.note);
+            EXPECT_EQ(PointOf(*set), c.end == End::kMove ? EPoint(2, 2) : EPoint(1, 1));
+        }
+        EXPECT_EQ(Sql(rows), before);
+    }
+}
+
+TEST_F(EditTest, AbandonedEditOfARecordDeletedMeanwhileIsAnError) {
+    std::unique_ptr<ERecordSet> set = Select("id = 2");
+    ASSERT_TRUE(set->EditRecord());
+    ASSERT_TRUE(set->SetValue("name", EDBValue::String("Omega")));
+    Sql("DELETE FROM " + sites + " WHERE id = 2");
+    EDataSourceFactory::m_lastError = 0;
+    EXPECT_TRUE(set->CancelUpdate());
+    EXPECT_EQ(set->GetEditMode(), 0);
+    EXPECT_EQ(EDataSourceFactory::m_lastError, KV_ROW_NOT_FOUND);
+}
+
+// Shapes with z and measures written to layers whose spatial column keeps
+// them, then read back from the server and through a record set.
+TEST_F(EditTest, ZAndMeasuresAreWrittenAndReadBack) {
+    struct Case {
+        const char* what;
+        const char* type;  // of the spatial column
+        const char* kind;  // of the layer
+        std::unique_ptr<EShape> shape;
+        const char* stored;  // ST_AsText of the written shape
+        const char* read;    // Coordinates of the shape read back
+    };
+    const Case cases[] = {
+        {"a point with z", "PointZ", "Points", PointZ(1, 2, 3), "POINT Z (1 2 3)", "1 2 3 0"},
+        {"a line with z", "LineStringZ", "Lines",
+         ShapeZM<ELine>({{0, 0, 1, 0}, {5, 5, 2, 0}}, true, false), "LINESTRING Z (0 0 1,5 5 2)",
+         "0 0 1,5 5 2"},
+        {"a line without z on a 3D layer", "LineStringZ", "Lines",
+         ShapeZM<ELine>({{0, 0, 0, 0}, {5, 5, 0, 0}}, false, false), "LINESTRING Z (0 0 0,5 5 0)",
+         "0 0 0,5 5 0"},
+        {"a multipoint with measures", "MultiPointM", "MultiPoints",
+         ShapeZM<EMultiPoint>({{1, 2, 0, 9}, {3, 4, 0, 8}}, false, true),
+         "MULTIPOINT M ((1 2 9),(3 4 8))", "1 2 9,3 4 8"},
+        {"a line with measures", "LineStringM", "Lines",
+         ShapeZM<ELine>({{0, 0, 0, 10}, {5, 5, 0, 20}}, false, true),
+         "LINESTRING M (0 0 10,5 5 20)", "0 0 10,5 5 20"},
+        {"a line with both", "LineStringZM", "Lines",
+         ShapeZM<ELine>({{0, 0, 1, 10}, {5, 5, 2, 20}}, true, true),
+         "LINESTRING ZM (0 0 1 10,5 5 2 20)", "0 0 1 10,5 5 2 20"},
+        {"a polygon with both", "PolygonZM", "Polygons",
+         ShapeZM<EPolygon>({{0, 0, 1, 5}, {4, 0, 2, 6}, {4, 4, 3, 7}, {0, 0, 1, 5}}, true, true),
+         "POLYGON ZM ((0 0 1 5,4 0 2 6,4 4 3 7,0 0 1 5))", "0 0 1 5,4 0 2 6,4 4 3 7,0 0 1 5"},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string layer = prefix + "_zm" + std::to_string(++number);
+        Sql("SET client_min_messages = warning; DROP TABLE IF EXISTS " + layer + "; CREATE TABLE " +
+            layer + " (id serial PRIMARY KEY, shape geometry(" + c.type + ", 4326)); INSERT INTO " +
+            layer + " (shape) VALUES (NULL)");
+        std::unique_ptr<EKovaTable> zm = OpenLayer(layer + ".shape." + c.kind);
+        ASSERT_TRUE(zm && zm->IsOpen());
+        std::unique_ptr<ERecordSet> set = zm->CreateRecordSet("", nullptr);
+        ASSERT_TRUE(set && set->IsBOF());
+        ASSERT_TRUE(set->EditRecord());
+        ASSERT_TRUE(set->SetShape(*c.shape));
+        ASSERT_TRUE(set->UpdateRecord());
+        EXPECT_EQ(Sql("SELECT ST_AsText(shape) FROM " + layer), c.stored);
+
+        std::unique_ptr<ERecordSet> again = zm->CreateRecordSet("", nullptr);
+        ASSERT_TRUE(again && again->IsBOF());
+        std::unique_ptr<EShape> read = again->GetShape();
+        ASSERT_TRUE(read);
+        EXPECT_EQ(Coordinates(*read), c.read);
+    }
 }
 
 TEST_F(EditTest, ALostSessionInsideATransactionWritesNothing) {
