@@ -83,7 +83,8 @@ int32_t ShapeToServer(const EShape& shape, const KovaLayerShapeRules& rules, KV_
         case EShape::kPoint: {
             const EPoint& p = static_cast<const EPoint&>(shape);
             const KV_POINT point{p.x, p.y};
-            return KV_shape_generate_point(1, &point, rules.is3D ? &p.z : nullptr, nullptr, target);
+            return KV_shape_generate_point(1, &point, rules.is3D ? &p.z : nullptr,
+                                           rules.isMeasured ? &p.m : nullptr, target);
         }
         default:
             break;

@@ -44,24 +44,28 @@ struct XYZM {
     double x, y, z, m;
 };
 
-std::unique_ptr<EShape> PointZ(double x, double y, double z) {
+std::unique_ptr<EShape> PointZM(double x, double y, double z, double m) {
     auto point = std::make_unique<EPoint>(x, y);
     point->z = z;
+    point->m = m;
     return point;
 }
 
 template <class Shape>
 std::unique_ptr<EShape> ShapeZM(const std::vector<XYZM>& points, bool hasZ, bool hasM) {
-    std::vector<EPoint> part;
-    for (const XYZM& p : points) {
-        part.emplace_back(p.x, p.y);
-        part.back().z = p.z;
-        part.back().m = p.m;
-    }
+    std::vector<EVertex> part;
+    for (const XYZM& p : points)
+        part.push_back({p.x, p.y});
     auto shape = std::make_unique<Shape>();
     shape->AddPart(part);
     shape->SetHasZ(hasZ);
     shape->SetHasMeasures(hasM);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        if (hasZ)
+            shape->GetZ()[i] = points[i].z;
+        if (hasM)
+            shape->GetMeasures()[i] = points[i].m;
+    }
     return shape;
 }
 
@@ -69,20 +73,15 @@ std::unique_ptr<EShape> ShapeZM(const std::vector<XYZM>& points, bool hasZ, bool
 // point shows both).
 std::string Coordinates(const EShape& shape) {
     std::ostringstream text;
-    const auto put = [&](const EPoint& p, bool hasZ, bool hasM) {
-        text << p.x << ' ' << p.y;
-        if (hasZ)
-            text << ' ' << p.z;
-        if (hasM)
-            text << ' ' << p.m;
-    };
     if (const auto* point = dynamic_cast<const EPoint*>(&shape)) {
-        put(*point, true, true);
+        text << point->x << ' ' << point->y << ' ' << point->z << ' ' << point->m;
     } else if (const auto* multi = dynamic_cast<const EMultiShape*>(&shape)) {
-        for (const EPoint& p : multi->GetPoints()) {
-            if (&p != &multi->GetPoints().front())
-                text << ',';
-            put(p, multi->HasZ(), multi->HasMeasures());
+        for (std::size_t i = 0; i < multi->GetPoints().size(); ++i) {
+            text << (i ? "," : "") << multi->GetPoints()[i].x << ' ' << multi->GetPoints()[i].y;
+            if (multi->HasZ())
+                text << ' ' << multi->GetZ()[i];
+            if (multi->HasMeasures())
+                text << ' ' << multi->GetMeasures()[i];
         }
     }
     return text.str();
@@ -489,7 +488,9 @@ TEST_F(EditTest, ZAndMeasuresAreWrittenAndReadBack) {
         const char* read;    // Coordinates of the shape read back
     };
     const Case cases[] = {
-        {"a point with z", "PointZ", "Points", PointZ(1, 2, 3), "POINT Z (1 2 3)", "1 2 3 0"},
+        {"a point with z", "PointZ", "Points", PointZM(1, 2, 3, 0), "POINT Z (1 2 3)", "1 2 3 0"},
+        {"a point with a measure", "PointM", "Points", PointZM(1, 2, 0, 9), "POINT M (1 2 9)",
+         "1 2 0 9"},
         {"a line with z", "LineStringZ", "Lines",
          ShapeZM<ELine>({{0, 0, 1, 0}, {5, 5, 2, 0}}, true, false), "LINESTRING Z (0 0 1,5 5 2)",
          "0 0 1,5 5 2"},
