@@ -145,98 +145,81 @@ CadGraphic* DgnElementConverter::LineString(const DgnElement& element, CadPoint3
 }
 
 CadGraphic* DgnElementConverter::Ellipse(const DgnElement& element, CadPoint3& reference) {
-    const double primary = element.Real(36);
-    const double secondary = element.Real(44);
-    const bool circle = primary == secondary;
-    if (!design_.threeDimensional) {
-        const double rotation = DgnAngle(element.Int32(52));
-        const CadPoint3 centre = RealPoint3(element, 56);
-        reference = centre;
-        if (circle) {
-            auto* record = NewRecord<CadFlatCircle>(arena_, kCadFlatCircle);
-            record->centre = {centre.x, centre.y};
-            record->radius = design_.Length(primary);
-            return record;
-        }
-        auto* record = NewRecord<CadFlatEllipse>(arena_, kCadFlatFullEllipse);
-        record->centre = {centre.x, centre.y};
-        record->majorRadius = design_.Length(primary);
-        record->minorRadius = design_.Length(secondary);
-        record->rotation = rotation;
-        return record;
-    }
-    const CadAxes axes = DgnQuaternionAxes(QuaternionAt(element, 52));
-    const CadPoint3 world = RealPoint3(element, 68);
-    const CadPoint3 centre = ToAxes(world, MatrixFromAxes(axes.x, axes.y));
-    reference = world;
-    if (circle) {
-        auto* record = NewRecord<Cad3DCircle>(arena_, kCad3DCircle);
-        record->axes = axes;
-        record->centre = centre;
-        record->radius = design_.Length(primary);
-        record->elevation = world.z;
-        return record;
-    }
-    auto* record = NewRecord<Cad3DEllipse>(arena_, kCad3DFullEllipse);
-    record->axes = axes;
-    record->centre = centre;
-    record->majorRadius = design_.Length(primary);
-    record->minorRadius = design_.Length(secondary);
-    record->elevation = world.z;
-    return record;
+    return Conic(element, 36, nullptr, reference);
 }
 
+// An arc carries its start and sweep in front of what an ellipse has.
 CadGraphic* DgnElementConverter::Arc(const DgnElement& element, CadPoint3& reference) {
     const double start = DgnAngle(element.Int32(36));
-    const double end = start + DgnSweep(element.Int32(40));
-    const double primary = element.Real(44);
-    const double secondary = element.Real(52);
-    const bool circular = primary == secondary;
-    if (!design_.threeDimensional) {
-        const double rotation = DgnAngle(element.Int32(60));
-        const CadPoint3 centre = RealPoint3(element, 64);
-        reference = centre;
-        if (circular) {
-            auto* record = NewRecord<CadFlatArc>(arena_, kCadFlatArc);
-            record->centre = {centre.x, centre.y};
-            record->radius = design_.Length(primary);
-            record->rotation = rotation;
-            record->startAngle = start;
-            record->endAngle = end;
-            return record;
+    const ConicSweep sweep{start, start + DgnSweep(element.Int32(40))};
+    return Conic(element, 44, &sweep, reference);
+}
+
+// Equal axes make a circle (or a circular arc), others an ellipse (or an
+// elliptical arc). From `at` on: the two axes, then the rotation and centre
+// of a 2D design or the orientation and centre of a 3D one.
+CadGraphic* DgnElementConverter::Conic(const DgnElement& element, std::size_t at,
+                                       const ConicSweep* sweep, CadPoint3& reference) {
+    const double primary = element.Real(at);
+    const double secondary = element.Real(at + 8);
+    const auto circle = [&](auto* record) {
+        record->radius = design_.Length(primary);
+        if constexpr (requires { record->startAngle; }) {
+            record->startAngle = sweep->start;
+            record->endAngle = sweep->end;
         }
-        auto* record = NewRecord<CadFlatEllipse>(arena_, kCadFlatEllipticalArc);
-        record->centre = {centre.x, centre.y};
+        return record;
+    };
+    const auto ellipse = [&](auto* record) {
         record->majorRadius = design_.Length(primary);
         record->minorRadius = design_.Length(secondary);
+        if (sweep != nullptr) {
+            record->startParameter = sweep->start;
+            record->endParameter = sweep->end;
+        }
+        return record;
+    };
+    const bool circular = primary == secondary;
+    if (!design_.threeDimensional) {
+        const double rotation = DgnAngle(element.Int32(at + 16));
+        const CadPoint3 centre = RealPoint3(element, at + 20);
+        reference = centre;
+        if (circular && sweep == nullptr) {
+            auto* record = circle(NewRecord<CadFlatCircle>(arena_, kCadFlatCircle));
+            record->centre = {centre.x, centre.y};
+            return record;
+        }
+        if (circular) {
+            auto* record = circle(NewRecord<CadFlatArc>(arena_, kCadFlatArc));
+            record->centre = {centre.x, centre.y};
+            record->rotation = rotation;
+            return record;
+        }
+        auto* record = ellipse(NewRecord<CadFlatEllipse>(
+            arena_, sweep != nullptr ? kCadFlatEllipticalArc : kCadFlatFullEllipse));
+        record->centre = {centre.x, centre.y};
         record->rotation = rotation;
-        record->startParameter = start;
-        record->endParameter = end;
         return record;
     }
-    const CadAxes axes = DgnQuaternionAxes(QuaternionAt(element, 60));
-    const CadPoint3 world = RealPoint3(element, 76);
-    const CadPoint3 centre = ToAxes(world, MatrixFromAxes(axes.x, axes.y));
+    const CadAxes axes = DgnQuaternionAxes(QuaternionAt(element, at + 16));
+    const CadPoint3 world = RealPoint3(element, at + 32);
     reference = world;
-    if (circular) {
-        auto* record = NewRecord<Cad3DArc>(arena_, kCad3DArc);
+    CadGraphic* made = nullptr;
+    const auto place = [&](auto* record) {
         record->axes = axes;
-        record->centre = centre;
-        record->radius = design_.Length(primary);
-        record->startAngle = start;
-        record->endAngle = end;
+        record->centre = ToAxes(world, MatrixFromAxes(axes.x, axes.y));
         record->elevation = world.z;
-        return record;
+        made = record;
+    };
+    if (circular && sweep == nullptr) {
+        place(circle(NewRecord<Cad3DCircle>(arena_, kCad3DCircle)));
+    } else if (circular) {
+        place(circle(NewRecord<Cad3DArc>(arena_, kCad3DArc)));
+    } else {
+        place(ellipse(NewRecord<Cad3DEllipse>(
+            arena_, sweep != nullptr ? kCad3DEllipticalArc : kCad3DFullEllipse)));
     }
-    auto* record = NewRecord<Cad3DEllipse>(arena_, kCad3DEllipticalArc);
-    record->axes = axes;
-    record->centre = centre;
-    record->majorRadius = design_.Length(primary);
-    record->minorRadius = design_.Length(secondary);
-    record->startParameter = start;
-    record->endParameter = end;
-    record->elevation = world.z;
-    return record;
+    return made;
 }
 
 CadGraphic* DgnElementConverter::Text(const DgnElement& element, CadPoint3& reference) {

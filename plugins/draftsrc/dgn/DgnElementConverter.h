@@ -27,6 +27,13 @@ class DgnElementConverter {
     CadGraphic* LineString(const DgnElement& element, CadPoint3& reference);
     CadGraphic* Ellipse(const DgnElement& element, CadPoint3& reference);
     CadGraphic* Arc(const DgnElement& element, CadPoint3& reference);
+    struct ConicSweep {
+        double start = 0;
+        double end = 0;
+    };
+    // An ellipse or, with a sweep, an arc whose axes start at byte `at`.
+    CadGraphic* Conic(const DgnElement& element, std::size_t at, const ConicSweep* sweep,
+                      CadPoint3& reference);
     CadGraphic* Text(const DgnElement& element, CadPoint3& reference);
     CadGraphic* Multiline(const DgnElement& element, CadPoint3& reference);
 

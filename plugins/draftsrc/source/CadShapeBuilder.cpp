@@ -300,13 +300,24 @@ void CadShapeBuilder::DrawComponent(const CadEntity* e, int depth) {
 }
 
 void CadShapeBuilder::DrawGeometry(const CadEntity* e, int depth) {
-    // A run of line-string or multiline vertices, closed by repeating its first vertex.
-    const auto addRun = [this](const auto* v, int32_t count, bool closed, auto zOf) {
-        for (int32_t i = 0; v != nullptr && i < count; ++i) {
-            Add(v[i].x, v[i].y, zOf(v[i]));
+    // A run of line-string or multiline vertices, closed by repeating its
+    // first vertex; flat runs lie at the record's elevation.
+    const auto addRun = [this](const auto* run) {
+        if (run == nullptr || run->vertices == nullptr || run->vertexCount <= 0) {
+            return;
         }
-        if (closed && v != nullptr && count > 0) {
-            Add(v[0].x, v[0].y, zOf(v[0]));
+        const auto add = [&](const auto& v) {
+            if constexpr (requires { v.z; }) {
+                Add(v.x, v.y, v.z);
+            } else {
+                Add(v.x, v.y, run->elevation);
+            }
+        };
+        for (int32_t i = 0; i < run->vertexCount; ++i) {
+            add(run->vertices[i]);
+        }
+        if (run->closed != 0) {
+            add(run->vertices[0]);
         }
     };
     switch (e->kind) {
@@ -368,32 +379,17 @@ void CadShapeBuilder::DrawGeometry(const CadEntity* e, int depth) {
             DrawLwPolyline(e);
             break;
         case kCadFlatMultiline:
-        case kCadFlatLineString: {
-            const CadPoint2* v = nullptr;
-            int32_t count = 0;
-            bool closed = false;
-            if (const auto* m = EntityAs<CadFlatMultiline>(e)) {
-                v = m->vertices, count = m->vertexCount, closed = m->closed != 0;
-            } else if (const auto* s = EntityAs<CadFlatLineString>(e)) {
-                v = s->vertices, count = s->vertexCount, closed = s->closed != 0;
-            }
-            const double z = GraphicOf(e)->elevation;
-            addRun(v, count, closed, [z](const CadPoint2&) { return z; });
+            addRun(EntityAs<CadFlatMultiline>(e));
             break;
-        }
+        case kCadFlatLineString:
+            addRun(EntityAs<CadFlatLineString>(e));
+            break;
         case kCad3DMultiline:
-        case kCad3DLineString: {
-            const CadPoint3* v = nullptr;
-            int32_t count = 0;
-            bool closed = false;
-            if (const auto* m = EntityAs<Cad3DMultiline>(e)) {
-                v = m->vertices, count = m->vertexCount, closed = m->closed != 0;
-            } else if (const auto* s = EntityAs<Cad3DLineString>(e)) {
-                v = s->vertices, count = s->vertexCount, closed = s->closed != 0;
-            }
-            addRun(v, count, closed, [](const CadPoint3& p) { return p.z; });
+            addRun(EntityAs<Cad3DMultiline>(e));
             break;
-        }
+        case kCad3DLineString:
+            addRun(EntityAs<Cad3DLineString>(e));
+            break;
         case kCadComplex:
             DrawComplex(*EntityAs<CadComplex>(e));
             break;
