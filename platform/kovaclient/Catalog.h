@@ -27,6 +27,7 @@ struct GeometryColumn {
     int32_t srid = 0;
     std::string type;  // geometry_columns.type, e.g. MULTIPOLYGON or GEOMETRY
     int dimensions = 2;
+    bool annotated = false;  // kova_annotation has rows for it
 };
 
 struct TableInfo {
