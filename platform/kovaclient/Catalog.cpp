@@ -250,12 +250,14 @@ int32_t resolveTable(KV_Connection& connection, KV_ERROR& error, std::string_vie
         return setError(error, KV_INVALID_ARGUMENT);
     }
     Param schema{parts->schema.value_or(""), !parts->schema};
-    Result r;
-    int32_t rc = execute(connection, error, kTableSelect, {schema, Param{parts->table}}, false, r);
+    std::vector<Command> lookup(1);
+    lookup[0] = Command(kTableSelect, {schema, Param{parts->table}});
+    lookup[0].preparedName = "kv_table";  // planning it costs more than running it
+    int32_t rc = executeAll(connection, error, lookup);
     if (rc != KV_SUCCESS) {
         return rc;
     }
-    const PGresult* rows = r.get();
+    const PGresult* rows = lookup[0].result.get();
     if (PQntuples(rows) == 0) {
         return setError(error, KV_TABLE_NOT_FOUND);
     }

@@ -98,7 +98,24 @@ void endCursor(KV_Connection& c) {
     }
 }
 
-bool sendCommand(PGconn* pg, const Command& command) {
+bool isPrepared(const KV_Connection& c, const std::string& name) {
+    return std::find(c.prepared.begin(), c.prepared.end(), name) != c.prepared.end();
+}
+
+// One command as it goes out: a named one the session has not prepared yet is prepared
+// first, in the same round trip.
+struct Outgoing {
+    Command* command;
+    bool preparing;
+};
+
+bool send(PGconn* pg, const Outgoing& out) {
+    const Command& command = *out.command;
+    const int count = static_cast<int>(command.params.size());
+    if (out.preparing &&
+        PQsendPrepare(pg, command.preparedName.c_str(), command.sql.c_str(), count, nullptr) != 1) {
+        return false;
+    }
     std::vector<const char*> values;
     std::vector<int> lengths, formats;
     for (const auto& p : command.params) {
@@ -106,20 +123,41 @@ bool sendCommand(PGconn* pg, const Command& command) {
         lengths.push_back(static_cast<int>(p.value.size()));
         formats.push_back(p.binary ? 1 : 0);
     }
-    return PQsendQueryParams(pg, command.sql.c_str(), static_cast<int>(command.params.size()),
-                             nullptr, values.data(), lengths.data(), formats.data(),
-                             command.binaryResult ? 1 : 0) == 1;
+    const int binary = command.binaryResult ? 1 : 0;
+    if (command.preparedName.empty()) {
+        return PQsendQueryParams(pg, command.sql.c_str(), count, nullptr, values.data(),
+                                 lengths.data(), formats.data(), binary) == 1;
+    }
+    return PQsendQueryPrepared(pg, command.preparedName.c_str(), count, values.data(),
+                               lengths.data(), formats.data(), binary) == 1;
 }
 
 // A statement's results end with a null; the first is the one kept.
-void receiveResult(PGconn* pg, Command& command) {
+Result receive(PGconn* pg) {
+    Result first;
     while (PGresult* r = PQgetResult(pg)) {
-        if (!command.result) {
-            command.result.reset(r);
+        if (!first) {
+            first.reset(r);
         } else {
             PQclear(r);
         }
     }
+    return first;
+}
+
+// A failed preparation stands for the statement, which the server then skipped.
+void receive(KV_Connection& c, const Outgoing& out) {
+    Command& command = *out.command;
+    if (out.preparing) {
+        Result prepared = receive(c.pg);
+        if (!prepared || PQresultStatus(prepared.get()) != PGRES_COMMAND_OK) {
+            receive(c.pg);
+            command.result = std::move(prepared);
+            return;
+        }
+        c.prepared.push_back(command.preparedName);
+    }
+    command.result = receive(c.pg);
 }
 
 // Reads up to the pipeline's synchronisation point. Two nulls in a row mean nothing
@@ -153,29 +191,38 @@ int32_t runCommands(KV_Connection& c, KV_ERROR& error, const std::vector<Command
     for (Command* command : commands) {
         command->result.reset();
     }
-    const bool pipeline = commands.size() > 1;
+    std::vector<Outgoing> outgoing;
+    std::vector<std::string> preparing;
+    for (Command* command : commands) {
+        const std::string& name = command->preparedName;
+        const bool prepare = !name.empty() && !isPrepared(c, name) &&
+                             std::find(preparing.begin(), preparing.end(), name) == preparing.end();
+        if (prepare) {
+            preparing.push_back(name);
+        }
+        outgoing.push_back(Outgoing{command, prepare});
+    }
+    const bool pipeline = commands.size() + preparing.size() > 1;
     if (pipeline && PQenterPipelineMode(c.pg) != 1) {
         return setErrorText(error, KV_FAILURE, PQerrorMessage(c.pg));
     }
     size_t sent = 0;
-    while (sent < commands.size() && sendCommand(c.pg, *commands[sent])) {
+    while (sent < outgoing.size() && send(c.pg, outgoing[sent])) {
         ++sent;
     }
-    const std::string sendFailure = sent < commands.size() ? PQerrorMessage(c.pg) : "";
-    if (!pipeline) {
-        if (sent == 1) {
-            receiveResult(c.pg, *commands.front());
-        }
-    } else if (PQpipelineSync(c.pg) == 1) {
+    const std::string sendFailure = sent < outgoing.size() ? PQerrorMessage(c.pg) : "";
+    if (pipeline ? PQpipelineSync(c.pg) == 1 : sent == 1) {
         for (size_t i = 0; i < sent; ++i) {
-            receiveResult(c.pg, *commands[i]);
+            receive(c, outgoing[i]);
         }
-        receiveSync(c.pg);
+        if (pipeline) {
+            receiveSync(c.pg);
+        }
     }
     if (pipeline) {
         PQexitPipelineMode(c.pg);
     }
-    if (sent < commands.size()) {
+    if (sent < outgoing.size()) {
         const int32_t code = PQstatus(c.pg) == CONNECTION_BAD ? KV_CONNECTION_LOST : KV_FAILURE;
         return setErrorText(error, code, sendFailure);
     }
@@ -207,7 +254,9 @@ int32_t executeBare(KV_Connection& c, KV_ERROR& error, const std::string& sql,
     return runStatement(c, error, sql, params, binaryResult, result);
 }
 
-int32_t executeAll(KV_Connection& c, KV_ERROR& error, std::vector<Command>& commands) {
+namespace {
+
+int32_t executeOnce(KV_Connection& c, KV_ERROR& error, std::vector<Command>& commands) {
     if (c.pg != nullptr) {
         dropSpoiledImplicitTransaction(c);
     }
@@ -241,6 +290,36 @@ int32_t executeAll(KV_Connection& c, KV_ERROR& error, std::vector<Command>& comm
         Command rollback{"ROLLBACK TO SAVEPOINT kv_statement"};
         KV_ERROR ignored{};
         runCommands(c, ignored, {&rollback, &release});
+    }
+    return rc;
+}
+
+// A statement prepared earlier that the server no longer knows (the caller's own SQL
+// can deallocate it) is forgotten, to be prepared again.
+bool forgetVanishedStatements(KV_Connection& c, const std::vector<Command>& commands) {
+    bool vanished = false;
+    for (const auto& command : commands) {
+        const char* state =
+            command.result ? PQresultErrorField(command.result.get(), PG_DIAG_SQLSTATE) : nullptr;
+        if (!command.preparedName.empty() && state != nullptr &&
+            std::string_view(state) == "26000") {
+            std::erase(c.prepared, command.preparedName);
+            vanished = true;
+        }
+    }
+    return vanished;
+}
+
+}  // namespace
+
+int32_t executeAll(KV_Connection& c, KV_ERROR& error, std::vector<Command>& commands) {
+    KV_ERROR first{};
+    int32_t rc = executeOnce(c, first, commands);
+    if (rc != KV_SUCCESS && forgetVanishedStatements(c, commands)) {
+        return executeOnce(c, error, commands);
+    }
+    if (rc != KV_SUCCESS) {
+        error = first;
     }
     return rc;
 }

@@ -31,6 +31,9 @@ struct Command {
     std::string sql;
     std::vector<Param> params;
     bool binaryResult = false;
+    // Set for a statement that runs often and costs more to plan than to run: the
+    // session prepares it once under this name and then only executes it.
+    std::string preparedName;
     Result result;
 };
 
@@ -45,7 +48,8 @@ struct KV_Connection {
     bool implicitTransaction = false;
     int openCursors = 0;
     unsigned cursorSerial = 0;
-    unsigned long roundTrips = 0;  // exchanges with the server so far
+    unsigned long roundTrips = 0;       // exchanges with the server so far
+    std::vector<std::string> prepared;  // names of the statements this session has prepared
 };
 
 namespace kova {

@@ -170,6 +170,30 @@ TEST_F(RoundTripTest, AFailingQueryInsideATransactionSpoilsNothing) {
     EXPECT_TRUE(idle());
 }
 
+TEST_F(RoundTripTest, StatementsTheCallerDeallocatesArePreparedAgain) {
+    TestServer::sql(
+        "DROP TABLE IF EXISTS kv_again; CREATE TABLE kv_again AS"
+        " SELECT g AS id FROM generate_series(1, 3) g");
+    KV_STREAM own = nullptr;
+    KV_stream_create(connection, &own);
+    for (bool inTransaction : {false, true}) {
+        SCOPED_TRACE(inTransaction);
+        if (inTransaction) {
+            ASSERT_EQ(KV_connection_start_transaction(connection), KV_SUCCESS);
+        }
+        int rows = 0;
+        EXPECT_EQ(readAll({"id"}, "kv_again", nullptr, rows), KV_FINISHED) << lastMessage;
+        ASSERT_EQ(KV_stream_prepare_sql(own, "DEALLOCATE ALL"), KV_SUCCESS);
+        ASSERT_EQ(KV_stream_execute(own), KV_SUCCESS);
+        EXPECT_EQ(readAll({"id"}, "kv_again", nullptr, rows), KV_FINISHED) << lastMessage;
+        EXPECT_EQ(rows, 3);
+        if (inTransaction) {
+            EXPECT_EQ(KV_connection_commit_transaction(connection), KV_SUCCESS);
+        }
+    }
+    KV_stream_free(own);
+}
+
 TEST_F(RoundTripTest, ASearchTakesThreeRoundTrips) {
     TestServer::sql(
         "DROP TABLE IF EXISTS kv_trips; CREATE TABLE kv_trips (id serial PRIMARY KEY,"
