@@ -84,6 +84,52 @@ TEST_F(RoundTripTest, ATableRemadeUnderItsNameIsReadAsItIsNow) {
     EXPECT_EQ(lastCode, KV_TABLE_NOT_FOUND);
 }
 
+TEST_F(RoundTripTest, TheKeyIsTheIntegerPrimaryKeyElseTheRegisteredColumn) {
+    TestServer::sql(
+        "DROP VIEW IF EXISTS kv_keyed_view, kv_unkeyed_view; DROP TABLE IF EXISTS kv_keyed;"
+        "CREATE TABLE kv_keyed (other integer, id serial PRIMARY KEY);"
+        "INSERT INTO kv_keyed (other) VALUES (20), (10);"
+        "CREATE VIEW kv_keyed_view AS SELECT other, id FROM kv_keyed;"
+        "CREATE VIEW kv_unkeyed_view AS SELECT other, id FROM kv_keyed;"
+        "CREATE TABLE IF NOT EXISTS public.kova_registration (table_schema name,"
+        " table_name name, row_id_column name, multiversion boolean,"
+        " PRIMARY KEY (table_schema, table_name));"
+        "DELETE FROM public.kova_registration WHERE table_name LIKE 'kv_keyed%';"
+        "INSERT INTO public.kova_registration VALUES ('public', 'kv_keyed', 'other', false),"
+        " ('public', 'kv_keyed_view', 'other', false)");
+    const struct {
+        const char* table;
+        const char* first;  // the first column described
+        int32_t rowIdType;
+        std::vector<int32_t> rowIds;  // KV_ROW_ID in key order, none when it has none
+    } cases[] = {
+        {"kv_keyed", "id", KV_ROWID_BY_SERVER, {1, 2}},  // the primary key wins
+        {"kv_keyed_view", "other", KV_ROWID_BY_USER, {20, 10}},
+        {"kv_unkeyed_view", "other", KV_ROWID_NONE, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.table);
+        int16_t count = 0;
+        KV_COLUMN_DEF* columns = nullptr;
+        ASSERT_EQ(KV_table_describe(connection, c.table, &count, &columns), KV_SUCCESS);
+        ASSERT_EQ(count, 2);
+        EXPECT_STREQ(columns[0].column_name, c.first);
+        EXPECT_EQ(columns[0].row_id_type, c.rowIdType);
+        KV_table_free_descriptions(columns);
+        Construct construct({c.table});
+        KV_STREAM stream = query({"KV_ROW_ID"}, construct);
+        if (c.rowIds.empty()) {
+            EXPECT_EQ(stream, nullptr);
+            EXPECT_EQ(lastCode, KV_NO_ROW_ID);
+        } else {
+            ASSERT_NE(stream, nullptr) << lastMessage;
+            EXPECT_EQ(firstColumn(stream), c.rowIds);
+            KV_stream_free(stream);
+        }
+    }
+    TestServer::sql("DELETE FROM public.kova_registration WHERE table_name LIKE 'kv_keyed%'");
+}
+
 TEST_F(RoundTripTest, LayersTypedByConstraintsOrNothingAreSearched) {
     // A layer whose type modifier says nothing takes its SRID from its constraints: a
     // search shape without one is then taken to be in it.
