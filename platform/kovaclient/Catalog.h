@@ -47,7 +47,9 @@ struct TableInfo {
 };
 
 // Finds a table by "table" or "schema.table" (exact, else lower-case as unquoted SQL
-// would fold it).
+// would fold it). One round trip, two when a companion table exists or a layer's type
+// modifier leaves its type, SRID or dimensions open. Nothing is remembered between
+// calls, so a table made again under the same name is seen as it is now.
 int32_t resolveTable(KV_Connection& connection, KV_ERROR& error, std::string_view name,
                      TableInfo& table);
 
