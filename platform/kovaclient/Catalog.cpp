@@ -67,6 +67,8 @@ const char* const kTableSelect =
     " pg_table_is_visible(c.oid) AS visible"
     " FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace"
     " WHERE c.relkind IN ('r', 'v', 'm', 'p', 'f')"
+    // The comparison as names lets the catalog's index find the candidates.
+    " AND c.relname IN ($2::name, lower($2::text)::name)"
     " AND c.relname::text IN ($2::text, lower($2::text))"
     " AND CASE WHEN $1::text IS NULL THEN pg_table_is_visible(c.oid)"
     "          ELSE n.nspname::text IN ($1::text, lower($1::text)) END"
