@@ -240,6 +240,22 @@ TEST_F(RoundTripTest, StatementsTheCallerDeallocatesArePreparedAgain) {
     KV_stream_free(own);
 }
 
+TEST_F(RoundTripTest, ASessionTheServerEndedIsLostForGood) {
+    TestServer::sql(
+        "DROP TABLE IF EXISTS kv_ended; CREATE TABLE kv_ended AS"
+        " SELECT g AS id FROM generate_series(1, 3) g");
+    // Ended before its first search, whose lookup goes out with its preparation.
+    ASSERT_EQ(TestServer::sql("SELECT bool_and(pg_terminate_backend(pid, 60000))"
+                              " FROM pg_stat_activity WHERE application_name = 'kovaclient'"),
+              "t");
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        int rows = 0;
+        EXPECT_EQ(readAll({"id"}, "kv_ended", nullptr, rows), KV_CONNECTION_LOST);
+        EXPECT_EQ(rows, 0);
+    }
+}
+
 TEST_F(RoundTripTest, ASearchTakesThreeRoundTrips) {
     TestServer::sql(
         "DROP TABLE IF EXISTS kv_trips; CREATE TABLE kv_trips (id serial PRIMARY KEY,"
