@@ -1,5 +1,6 @@
 #include "platform/kovaclient/Catalog.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -54,6 +55,141 @@ void typeColumn(ColumnInfo& c, int typmod) {
     } else {
         c.kvType = KV_OTHER_TYPE;
     }
+}
+
+// The table, whether the companion tables may be read, and one row per column with its
+// type, whether it alone is the integer primary key, and, for a layer, what its type
+// modifier says. A table without columns still gives one row, its column fields null.
+// Layers are the columns geometry_columns lists; that view is costly (it reads every
+// constraint of the database), so it is asked only for what the modifier leaves open.
+const char* const kTableSelect =
+    "WITH t AS (SELECT c.oid, n.nspname, c.relname, c.relnamespace,"
+    " pg_table_is_visible(c.oid) AS visible"
+    " FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace"
+    " WHERE c.relkind IN ('r', 'v', 'm', 'p', 'f')"
+    // The comparison as names lets the catalog's index find the candidates.
+    " AND c.relname IN ($2::name, lower($2::text)::name)"
+    " AND c.relname::text IN ($2::text, lower($2::text))"
+    " AND CASE WHEN $1::text IS NULL THEN pg_table_is_visible(c.oid)"
+    "          ELSE n.nspname::text IN ($1::text, lower($1::text)) END"
+    " ORDER BY c.relname::text = $2::text DESC, n.nspname::text = $1::text DESC LIMIT 1)"
+    " SELECT t.oid, t.nspname, t.relname, t.visible,"
+    " COALESCE(has_table_privilege(to_regclass('public.kova_registration'), 'SELECT'), false),"
+    " COALESCE(has_table_privilege(to_regclass('public.kova_annotation'), 'SELECT'), false),"
+    " a.attname, ty.typname, a.atttypmod, a.attnotnull, a.atthasdef OR a.attidentity <> '',"
+    " EXISTS (SELECT 1 FROM pg_index i WHERE i.indrelid = t.oid AND i.indisprimary"
+    "   AND i.indnatts = 1 AND i.indkey[0] = a.attnum"
+    "   AND a.atttypid IN ('int2'::regtype, 'int4'::regtype, 'int8'::regtype)),"
+    " l.layer, CASE WHEN l.layer THEN postgis_typmod_srid(a.atttypmod) END,"
+    " CASE WHEN l.layer THEN replace(replace(upper(postgis_typmod_type(a.atttypmod)),"
+    "   'ZM', ''), 'Z', '') END,"
+    " CASE WHEN l.layer THEN postgis_typmod_dims(a.atttypmod) END"
+    " FROM t LEFT JOIN pg_attribute a"
+    "   ON a.attrelid = t.oid AND a.attnum > 0 AND NOT a.attisdropped"
+    " LEFT JOIN pg_type ty ON ty.oid = a.atttypid"
+    " LEFT JOIN LATERAL (SELECT ty.typname = 'geometry' AND t.relname <> 'raster_columns'"
+    "   AND NOT pg_is_other_temp_schema(t.relnamespace)"
+    "   AND has_table_privilege(t.oid, 'SELECT') AS layer) l ON true"
+    " ORDER BY a.attnum";
+
+enum TableField {
+    kOid,
+    kSchema,
+    kName,
+    kVisible,
+    kRegistrationReadable,
+    kAnnotationReadable,
+    kColumn,
+    kType,
+    kTypmod,
+    kNotNull,
+    kHasDefault,
+    kPrimaryKey,
+    kLayer,
+    kSrid,
+    kGeometryType,
+    kDimensions
+};
+
+// The modifier settles a layer's type, SRID and dimensions unless it leaves one open;
+// geometry_columns then reads them from the column's constraints.
+bool settledByModifier(const PGresult* r, int row) {
+    return !PQgetisnull(r, row, kDimensions) && toInt(r, row, kSrid) != 0 &&
+           std::strcmp(PQgetvalue(r, row, kGeometryType), "GEOMETRY") != 0;
+}
+
+// What the second round trip, when one is needed, answers: the registered row-id
+// column, which layers carry annotation, and the layers the modifier left open.
+int32_t readCompanions(KV_Connection& connection, KV_ERROR& error, bool registration,
+                       bool annotation, const std::vector<std::string>& unsettled, TableInfo& table,
+                       std::string& registeredKey) {
+    std::vector<Command> commands;
+    const int registrationAt = registration ? static_cast<int>(commands.size()) : -1;
+    if (registration) {
+        commands.emplace_back(
+            "SELECT row_id_column FROM public.kova_registration"
+            " WHERE table_schema = $1::text AND table_name = $2::text",
+            std::vector<Param>{Param{table.schema}, Param{table.name}});
+    }
+    const int annotationAt =
+        annotation && !table.geometries.empty() ? static_cast<int>(commands.size()) : -1;
+    if (annotationAt >= 0) {
+        Command exists("SELECT true", {Param{table.schema}, Param{table.name}});
+        for (const auto& g : table.geometries) {
+            exists.params.push_back(Param{g.name});
+            exists.sql +=
+                ", EXISTS (SELECT 1 FROM public.kova_annotation WHERE"
+                " table_schema = $1 AND table_name = $2 AND column_name = $" +
+                std::to_string(exists.params.size()) + ")";
+        }
+        commands.push_back(std::move(exists));
+    }
+    const int layersAt = unsettled.empty() ? -1 : static_cast<int>(commands.size());
+    if (layersAt >= 0) {
+        commands.emplace_back(
+            "SELECT f_geometry_column, srid, upper(type), coord_dimension"
+            " FROM geometry_columns WHERE f_table_schema::text = $1::text"
+            " AND f_table_name::text = $2::text",
+            std::vector<Param>{Param{table.schema}, Param{table.name}});
+    }
+    if (commands.empty()) {
+        return KV_SUCCESS;
+    }
+    const int32_t rc = executeAll(connection, error, commands);
+    if (rc != KV_SUCCESS) {
+        return rc;
+    }
+    if (registrationAt >= 0) {
+        const PGresult* r = commands[registrationAt].result.get();
+        if (PQntuples(r) > 0 && !PQgetisnull(r, 0, 0)) {
+            registeredKey = PQgetvalue(r, 0, 0);
+        }
+    }
+    if (annotationAt >= 0) {
+        const PGresult* r = commands[annotationAt].result.get();
+        for (size_t i = 0; i < table.geometries.size(); ++i) {
+            table.geometries[i].annotated = isTrue(r, 0, static_cast<int>(i) + 1);
+        }
+    }
+    if (layersAt >= 0) {
+        const PGresult* r = commands[layersAt].result.get();
+        std::vector<GeometryColumn> settled;
+        for (auto& g : table.geometries) {
+            const bool open =
+                std::find(unsettled.begin(), unsettled.end(), g.name) != unsettled.end();
+            for (int i = 0; open && i < PQntuples(r); ++i) {
+                if (g.name == PQgetvalue(r, i, 0)) {
+                    settled.push_back(GeometryColumn{g.name, toInt(r, i, 1), PQgetvalue(r, i, 2),
+                                                     toInt(r, i, 3), g.annotated});
+                }
+            }
+            if (!open) {
+                settled.push_back(g);
+            }
+        }
+        table.geometries = std::move(settled);
+    }
+    return KV_SUCCESS;
 }
 
 }  // namespace
@@ -116,93 +252,71 @@ int32_t resolveTable(KV_Connection& connection, KV_ERROR& error, std::string_vie
         return setError(error, KV_INVALID_ARGUMENT);
     }
     Param schema{parts->schema.value_or(""), !parts->schema};
-    Result r;
-    int32_t rc = execute(
-        connection, error,
-        "SELECT c.oid, n.nspname, c.relname, pg_table_is_visible(c.oid)"
-        " FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace"
-        " WHERE c.relkind IN ('r', 'v', 'm', 'p', 'f')"
-        " AND c.relname::text IN ($2::text, lower($2::text))"
-        " AND CASE WHEN $1::text IS NULL THEN pg_table_is_visible(c.oid)"
-        "          ELSE n.nspname::text IN ($1::text, lower($1::text)) END"
-        " ORDER BY c.relname::text = $2::text DESC, n.nspname::text = $1::text DESC LIMIT 1",
-        {schema, Param{parts->table}}, false, r);
+    std::vector<Command> lookup(1);
+    lookup[0] = Command(kTableSelect, {schema, Param{parts->table}});
+    lookup[0].preparedName = "kv_table";  // planning it costs more than running it
+    int32_t rc = executeAll(connection, error, lookup);
     if (rc != KV_SUCCESS) {
         return rc;
     }
-    if (PQntuples(r.get()) == 0) {
+    const PGresult* rows = lookup[0].result.get();
+    if (PQntuples(rows) == 0) {
         return setError(error, KV_TABLE_NOT_FOUND);
     }
-    table = TableInfo{};
-    table.oid = static_cast<unsigned>(std::strtoul(PQgetvalue(r.get(), 0, 0), nullptr, 10));
-    table.schema = PQgetvalue(r.get(), 0, 1);
-    table.name = PQgetvalue(r.get(), 0, 2);
-    table.visible = isTrue(r.get(), 0, 3);
-    const std::string oid = PQgetvalue(r.get(), 0, 0);
-
-    bool registry = false;
-    rc = companionTableExists(connection, error, "kova_registration", registry);
+    TableInfo found;
+    found.oid = static_cast<unsigned>(std::strtoul(PQgetvalue(rows, 0, kOid), nullptr, 10));
+    found.schema = PQgetvalue(rows, 0, kSchema);
+    found.name = PQgetvalue(rows, 0, kName);
+    found.visible = isTrue(rows, 0, kVisible);
+    std::vector<ColumnInfo> columns;
+    std::vector<std::string> unsettled;
+    int primaryRow = -1;
+    for (int i = 0; i < PQntuples(rows); ++i) {
+        if (PQgetisnull(rows, i, kColumn)) {
+            continue;  // a table without columns
+        }
+        ColumnInfo c;
+        c.name = PQgetvalue(rows, i, kColumn);
+        c.typeName = PQgetvalue(rows, i, kType);
+        c.notNull = isTrue(rows, i, kNotNull);
+        c.hasDefault = isTrue(rows, i, kHasDefault);
+        typeColumn(c, toInt(rows, i, kTypmod));
+        if (isTrue(rows, i, kPrimaryKey)) {
+            primaryRow = static_cast<int>(columns.size());
+        }
+        if (isTrue(rows, i, kLayer)) {
+            found.geometries.push_back(GeometryColumn{c.name, toInt(rows, i, kSrid),
+                                                      PQgetvalue(rows, i, kGeometryType),
+                                                      toInt(rows, i, kDimensions)});
+            if (!settledByModifier(rows, i)) {
+                unsettled.push_back(c.name);
+            }
+        }
+        columns.push_back(std::move(c));
+    }
+    std::string registeredKey;
+    rc = readCompanions(connection, error, isTrue(rows, 0, kRegistrationReadable),
+                        isTrue(rows, 0, kAnnotationReadable), unsettled, found, registeredKey);
     if (rc != KV_SUCCESS) {
         return rc;
     }
     // The key: a one-column integer primary key, else the registered row-id column.
-    const std::string registeredKey =
-        registry ? " UNION ALL SELECT row_id_column::name, 2 FROM public.kova_registration"
-                   " WHERE table_schema = $2::text AND table_name = $3::text"
-                 : "";
-    rc = execute(connection, error,
-                 "SELECT a.attname, t.typname, a.atttypmod, a.attnotnull,"
-                 " a.atthasdef OR a.attidentity <> '',"
-                 " COALESCE((SELECT min(k.rank) FROM ("
-                 "   SELECT pa.attname, 1 AS rank FROM pg_index i"
-                 "   JOIN pg_attribute pa ON pa.attrelid = i.indrelid AND pa.attnum = i.indkey[0]"
-                 "   WHERE i.indrelid = $1::oid AND i.indisprimary AND i.indnatts = 1"
-                 "   AND pa.atttypid IN ('int2'::regtype, 'int4'::regtype, 'int8'::regtype)" +
-                     registeredKey +
-                     " ) k WHERE k.attname = a.attname), 0)"
-                     " FROM pg_attribute a JOIN pg_type t ON t.oid = a.atttypid"
-                     " WHERE a.attrelid = $1::oid AND a.attnum > 0 AND NOT a.attisdropped"
-                     " ORDER BY a.attnum",
-                 registry ? std::vector<Param>{Param{oid}, Param{table.schema}, Param{table.name}}
-                          : std::vector<Param>{Param{oid}},
-                 false, r);
-    if (rc != KV_SUCCESS) {
-        return rc;
-    }
-    int keyRow = -1, keyRank = 0;
-    for (int i = 0; i < PQntuples(r.get()); ++i) {
-        const int rank = toInt(r.get(), i, 5);
-        if (rank > 0 && (keyRank == 0 || rank < keyRank)) {
-            keyRow = i, keyRank = rank;
+    int keyRow = primaryRow;
+    for (size_t i = 0; keyRow < 0 && !registeredKey.empty() && i < columns.size(); ++i) {
+        if (columns[i].name == registeredKey) {
+            keyRow = static_cast<int>(i);
         }
     }
-    for (int i = 0; i < PQntuples(r.get()); ++i) {
-        ColumnInfo c;
-        c.name = PQgetvalue(r.get(), i, 0);
-        c.typeName = PQgetvalue(r.get(), i, 1);
-        c.notNull = isTrue(r.get(), i, 3);
-        c.hasDefault = isTrue(r.get(), i, 4);
-        typeColumn(c, toInt(r.get(), i, 2));
-        if (i == keyRow && c.kvType == KV_INTEGER_TYPE) {
-            table.hasKey = true;
-            table.keyByServer = c.hasDefault;
-            table.columns.insert(table.columns.begin(), c);
+    for (size_t i = 0; i < columns.size(); ++i) {
+        if (static_cast<int>(i) == keyRow && columns[i].kvType == KV_INTEGER_TYPE) {
+            found.hasKey = true;
+            found.keyByServer = columns[i].hasDefault;
+            found.columns.insert(found.columns.begin(), columns[i]);
         } else {
-            table.columns.push_back(c);
+            found.columns.push_back(columns[i]);
         }
     }
-    rc = execute(connection, error,
-                 "SELECT f_geometry_column, srid, upper(type), coord_dimension"
-                 " FROM geometry_columns WHERE f_table_schema::text = $1::text"
-                 " AND f_table_name::text = $2::text",
-                 {Param{table.schema}, Param{table.name}}, false, r);
-    if (rc != KV_SUCCESS) {
-        return rc;
-    }
-    for (int i = 0; i < PQntuples(r.get()); ++i) {
-        table.geometries.push_back(GeometryColumn{PQgetvalue(r.get(), i, 0), toInt(r.get(), i, 1),
-                                                  PQgetvalue(r.get(), i, 2), toInt(r.get(), i, 3)});
-    }
+    table = std::move(found);
     return KV_SUCCESS;
 }
 

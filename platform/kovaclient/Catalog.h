@@ -27,6 +27,7 @@ struct GeometryColumn {
     int32_t srid = 0;
     std::string type;  // geometry_columns.type, e.g. MULTIPOLYGON or GEOMETRY
     int dimensions = 2;
+    bool annotated = false;  // kova_annotation has rows for it
 };
 
 struct TableInfo {
@@ -46,7 +47,9 @@ struct TableInfo {
 };
 
 // Finds a table by "table" or "schema.table" (exact, else lower-case as unquoted SQL
-// would fold it).
+// would fold it). One round trip, two when a companion table exists or a layer's type
+// modifier leaves its type, SRID or dimensions open. Nothing is remembered between
+// calls, so a table made again under the same name is seen as it is now.
 int32_t resolveTable(KV_Connection& connection, KV_ERROR& error, std::string_view name,
                      TableInfo& table);
 

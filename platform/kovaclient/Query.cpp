@@ -55,31 +55,21 @@ std::string annotationLateral(PGconn* pg, const Query& q, std::vector<Param>& pa
            " AND a.row_id = " + key + " LIMIT 1) AS kv_anno ON true";
 }
 
-int32_t checkAnnotation(KV_Connection& c, KV_ERROR& error, Query& q) {
+// The first geometry column selected carries the annotation when its layer has some.
+void findAnnotation(Query& q) {
     for (size_t i = 0; i < q.columns.size(); ++i) {
         const QueryColumn& col = q.columns[i];
         if (col.wire != Wire::Geometry) {
             continue;
         }
         const TableInfo& info = q.tables[col.table].info;
-        bool exists = false;
-        int32_t rc = companionTableExists(c, error, "kova_annotation", exists);
-        if (rc != KV_SUCCESS || !exists || !info.hasKey) {
-            return rc;
+        const std::string& name = info.columns[col.column].name;
+        const GeometryColumn* g = info.findGeometry(name);
+        if (info.hasKey && g != nullptr && g->annotated) {
+            q.annotation = QueryAnnotation{static_cast<int>(i), col.table, name};
         }
-        Result r;
-        rc = execute(c, error,
-                     "SELECT EXISTS (SELECT 1 FROM public.kova_annotation WHERE"
-                     " table_schema = $1 AND table_name = $2 AND column_name = $3)",
-                     {Param{info.schema}, Param{info.name}, Param{info.columns[col.column].name}},
-                     false, r);
-        if (rc == KV_SUCCESS && PQgetvalue(r.get(), 0, 0)[0] == 't') {
-            q.annotation =
-                QueryAnnotation{static_cast<int>(i), col.table, info.columns[col.column].name};
-        }
-        return rc;
+        return;
     }
-    return KV_SUCCESS;
 }
 
 bool sameTable(std::string_view reference, const QueryTable& t) {
@@ -193,10 +183,7 @@ int32_t defineQuery(KV_Connection& c, KV_ERROR& error, std::vector<QueryTable> t
         }
         q.columns.push_back(std::move(col));
     }
-    const int32_t rc = checkAnnotation(c, error, q);
-    if (rc != KV_SUCCESS) {
-        return rc;
-    }
+    findAnnotation(q);
     query = std::move(q);
     return KV_SUCCESS;
 }

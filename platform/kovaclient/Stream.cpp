@@ -194,13 +194,22 @@ int32_t shapeCell(KV_Stream& s, int16_t column, KV_Shape& shape) {
     return KV_SUCCESS;
 }
 
+std::string fetchStatement(const std::string& cursor, int rows) {
+    return "FETCH FORWARD " + std::to_string(rows) + " FROM " + cursor;
+}
+
 int32_t fetchBatch(KV_Stream& s) {
     s.batch.reset();
     s.batchRow = 0;
     s.batchSize = s.batchSize == 0 ? kFirstBatch : std::min(s.batchSize * 2, kLargestBatch);
-    const int32_t rc = executeBare(
-        *s.connection, s.error,
-        "FETCH FORWARD " + std::to_string(s.batchSize) + " FROM " + s.cursor, {}, true, s.batch);
+    int32_t rc;
+    if (s.firstBatch) {
+        s.batch = std::move(s.firstBatch);  // came with the declaration
+        rc = resultCode(*s.connection, s.error, s.batch);
+    } else {
+        rc = executeBare(*s.connection, s.error, fetchStatement(s.cursor, s.batchSize), {}, true,
+                         s.batch);
+    }
     if (rc != KV_SUCCESS) {
         s.batch.reset();
         return rc;
@@ -219,25 +228,20 @@ int32_t fetchBatch(KV_Stream& s) {
 int32_t openCursor(KV_Stream& s) {
     closeCursor(s);
     KV_Connection& c = *s.connection;
-    std::vector<Param> params;
-    const std::string select = selectStatement(c, s.query, params);
     s.cursor = "kv_cursor_" + std::to_string(++c.cursorSerial);
-    int32_t rc = beginCursorTransaction(c, s.error);
-    if (rc != KV_SUCCESS) {
-        return rc;
-    }
+    s.batchSize = 0;
     // WITH HOLD: the cursor outlives the commit of an edit made while it is open.
-    Result ignored;
-    rc = execute(c, s.error, "DECLARE " + s.cursor + " NO SCROLL CURSOR WITH HOLD FOR " + select,
-                 params, false, ignored);
+    Command declare;
+    declare.sql = "DECLARE " + s.cursor + " NO SCROLL CURSOR WITH HOLD FOR " +
+                  selectStatement(c, s.query, declare.params);
+    Command firstRows{fetchStatement(s.cursor, kFirstBatch), {}, true};
+    const int32_t rc = declareCursor(c, s.error, declare, firstRows);
     if (rc != KV_SUCCESS) {
-        KV_ERROR scratch{};
-        endCursor(c, scratch);
         return rc;
     }
+    s.firstBatch = std::move(firstRows.result);
     s.cursorOpen = true;
     s.finished = s.lastBatch = false;
-    s.batchSize = 0;
     return KV_SUCCESS;
 }
 
@@ -245,18 +249,12 @@ int32_t openCursor(KV_Stream& s) {
 
 void closeCursor(KV_Stream& s) {
     s.batch.reset();
+    s.firstBatch.reset();
     s.rowCurrent = false;
-    if (!s.cursorOpen) {
-        return;
+    if (s.cursorOpen) {
+        s.cursorOpen = false;
+        closeServerCursor(*s.connection, s.cursor);
     }
-    s.cursorOpen = false;
-    KV_Connection& c = *s.connection;
-    KV_ERROR scratch{};
-    if (PQstatus(c.pg) == CONNECTION_OK && PQtransactionStatus(c.pg) != PQTRANS_INERROR) {
-        Result ignored;
-        executeBare(c, scratch, "CLOSE " + s.cursor, {}, false, ignored);
-    }
-    endCursor(c, scratch);
 }
 
 // A column's value as the caller's number type: integers within its range, reals

@@ -47,6 +47,7 @@ struct KV_Stream {
     bool finished = false;
     int batchSize = 0;
     kova::Result batch;
+    kova::Result firstBatch;  // fetched with the declaration, not yet checked
     int batchRow = 0;
     bool rowCurrent = false;
 
