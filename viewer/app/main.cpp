@@ -35,9 +35,9 @@ int main(int argc, char** argv) {
     if (!error.empty()) {
         std::cerr << "tractview: " << error << '\n'
                   << "usage: tractview [--program-dir DIR] [--export FILE.png [--region "
-                     "Alaska|Conus] [--view ID] [--size WxH]]\n"
+                     "Alaska|Conus] [--view ID] [--size WxH] [--database DB]]\n"
                   << "       tractview [--program-dir DIR] --print FILE.pdf [--region "
-                     "Alaska|Conus] [--view ID] [--size WxH] [--title TEXT]\n";
+                     "Alaska|Conus] [--view ID] [--size WxH] [--title TEXT] [--database DB]\n";
         return 2;
     }
     if (exportOptions) {

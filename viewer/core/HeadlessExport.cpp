@@ -7,6 +7,7 @@
 #include "viewer/core/AppError.h"
 #include "viewer/core/MapPrinting.h"
 #include "viewer/core/ProgramState.h"
+#include "viewer/core/Startup.h"
 #include "viewer/core/frmMain.h"
 #include "viewer/mapcomponent/Map.h"
 
@@ -68,7 +69,7 @@ std::optional<ExportOptions> parseExportOptions(const QStringList& arguments, st
     for (int i = 0; i < arguments.size(); ++i) {
         const QString& arg = arguments[i];
         if (arg != "--export" && arg != "--print" && arg != "--region" && arg != "--view" &&
-            arg != "--size" && arg != "--title") {
+            arg != "--size" && arg != "--title" && arg != "--database") {
             continue;
         }
         const auto value = valueAfter(i);
@@ -86,6 +87,8 @@ std::optional<ExportOptions> parseExportOptions(const QStringList& arguments, st
                 arg == "--print" ? ExportOptions::Output::Page : ExportOptions::Output::Picture;
         } else if (arg == "--title") {
             parsed.title = value->toStdString();
+        } else if (arg == "--database") {
+            parsed.database = value->toStdString();
         } else if (arg == "--region") {
             if (*value != "Alaska" && *value != "Conus") {
                 error = "--region must be Alaska or Conus";
@@ -115,8 +118,9 @@ std::optional<ExportOptions> parseExportOptions(const QStringList& arguments, st
         error = "--title goes with --print";
     } else if (wanted) {
         options = parsed;
-    } else if (error.empty() && (parsed.viewId || !parsed.region.empty())) {
-        error = "--region, --view and --size go with --export or --print";
+    } else if (error.empty() &&
+               (parsed.viewId || !parsed.region.empty() || !parsed.database.empty())) {
+        error = "--region, --view, --size and --database go with --export or --print";
     }
     return options;
 }
@@ -124,6 +128,14 @@ std::optional<ExportOptions> parseExportOptions(const QStringList& arguments, st
 int runExport(const ExportOptions& options) {
     ConsoleUiService console;
     ui::ScopedUiService scoped(console);
+    // Nobody is there to pick from the chooser's list: --database names the database.
+    const ScopedDatabaseChooser chooser([database = options.database](const std::string&) {
+        if (database.empty()) {
+            std::cerr << "The project file lets the user choose the project database: name it "
+                         "with --database FILE\n";
+        }
+        return database;
+    });
     programState().RegionName = options.region;
     frmMain window;
     window.MapArea()->setFixedSize(options.size);

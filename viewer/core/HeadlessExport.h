@@ -17,10 +17,13 @@ struct ExportOptions {
     long viewId = 0;        // 0: the map's default view
     QSize size{1200, 800};  // of the main map, whose proportions a page keeps
     std::string title;      // of a page; empty: the view's name
+    std::string database;   // the project database when the project file lets the user
+                            // choose it (Multiple=Yes), as the chooser would answer it
 };
 
-// Reads "--export FILE [--region R] [--view ID] [--size WxH]" or "--print FILE.pdf
-// [--region R] [--view ID] [--size WxH] [--title TEXT]" from the arguments (other
+// Reads "--export FILE [--region R] [--view ID] [--size WxH] [--database DB]" or "--print
+// FILE.pdf [--region R] [--view ID] [--size WxH] [--title TEXT] [--database DB]" from the
+// arguments (other
 // arguments are left to others). Nothing when there is neither; `error` says what is
 // wrong with a malformed one.
 std::optional<ExportOptions> parseExportOptions(const QStringList& arguments, std::string& error);

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace tractview::projectdb {
 class Database;
@@ -39,5 +40,20 @@ std::unique_ptr<projectdb::Database> openProjectDatabase();
 // Installs the project chooser used in chooser mode (the program sets it at start).
 void setDatabaseChooser(std::function<std::string(const std::string&)> chooser);
 const std::function<std::string(const std::string&)>& databaseChooser();
+
+// Puts a database chooser in place for its lifetime, then the one before back.
+class ScopedDatabaseChooser {
+  public:
+    explicit ScopedDatabaseChooser(std::function<std::string(const std::string&)> chooser)
+        : previous_(databaseChooser()) {
+        setDatabaseChooser(std::move(chooser));
+    }
+    ~ScopedDatabaseChooser() { setDatabaseChooser(std::move(previous_)); }
+    ScopedDatabaseChooser(const ScopedDatabaseChooser&) = delete;
+    ScopedDatabaseChooser& operator=(const ScopedDatabaseChooser&) = delete;
+
+  private:
+    std::function<std::string(const std::string&)> previous_;
+};
 
 }  // namespace tractview::core

@@ -64,7 +64,13 @@ TEST(HeadlessOptions, ExportAndPrint) {
          Output::Picture,
          "",
          "",
-         "--region, --view and --size go with --export or --print"},
+         "--region, --view, --size and --database go with --export or --print"},
+        {{"tractview", "--database", "other.db"},
+         false,
+         Output::Picture,
+         "",
+         "",
+         "--region, --view, --size and --database go with --export or --print"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
@@ -82,6 +88,10 @@ TEST(HeadlessOptions, ExportAndPrint) {
     const auto view = parseExportOptions({"tractview", "--print", "p.pdf", "--view", "3"}, error);
     ASSERT_TRUE(view);
     EXPECT_EQ(view->viewId, 3);
+    const auto database =
+        parseExportOptions({"tractview", "--export", "a.png", "--database", "b.db"}, error);
+    ASSERT_TRUE(database);
+    EXPECT_EQ(database->database, "b.db");
 }
 
 class PrintingTest : public ProjectTest {
@@ -220,6 +230,27 @@ TEST_F(PrintingTest, HeadlessPrintWritesThePdf) {
 
     options.file = dir() + "/no such folder/page.pdf";
     EXPECT_EQ(runExport(options), 1);
+}
+
+// With the project file's list of databases nobody can pick one: --database names it,
+// and without it the run ends saying so. (Chooser mode has no data path: the layers
+// are where the database says.)
+TEST_F(PrintingTest, HeadlessRunInChooserModeTakesTheDatabaseNamed) {
+    makeDatabase("UPDATE LayerInfo SET ShapePath = '" + storedDir() + "data';");
+    writeQop(
+        "Local=Yes\r\nMultiple=Yes\r\nNumDefs=1\r\n[Definition1]\r\nName=Only\r\n"
+        "DatabasePath=project.db\r\n");
+    ExportOptions options;
+    options.output = ExportOptions::Output::Page;
+    options.file = pdfPath();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(runExport(options), 1);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("--database"), std::string::npos);
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(pdfPath())));
+
+    options.database = "project.db";
+    EXPECT_EQ(runExport(options), 0);
+    EXPECT_TRUE(isPdf(pdfPath()));
 }
 
 }  // namespace
