@@ -120,6 +120,17 @@ int32_t extentQuery(KV_Connection& c, KV_ERROR& error, const std::string& sql,
     return rc;
 }
 
+// The table and its spatial column; KV_LAYER_NOT_FOUND when the column is not one.
+int32_t resolveLayer(KV_Connection& c, const char* table, const char* column, TableInfo& info,
+                     const GeometryColumn*& geometry) {
+    const int32_t rc = resolveTable(c, c.error, table, info);
+    if (rc != KV_SUCCESS) {
+        return rc;
+    }
+    geometry = info.findGeometry(column);
+    return geometry != nullptr ? KV_SUCCESS : setError(c.error, KV_LAYER_NOT_FOUND);
+}
+
 }  // namespace
 }  // namespace kova
 
@@ -217,13 +228,10 @@ int32_t KV_layer_get_info(KV_CONNECTION connection, const char* table, const cha
     }
     KV_Connection& c = *connection;
     TableInfo info;
-    int32_t rc = resolveTable(c, c.error, table, info);
+    const GeometryColumn* geometry = nullptr;
+    int32_t rc = resolveLayer(c, table, column, info, geometry);
     if (rc != KV_SUCCESS) {
         return rc;
-    }
-    const GeometryColumn* geometry = info.findGeometry(column);
-    if (geometry == nullptr) {
-        return setError(c.error, KV_LAYER_NOT_FOUND);
     }
     std::set<LayerKey> annotated;
     rc = annotatedLayers(c, c.error, annotated);
@@ -307,13 +315,10 @@ int32_t KV_layer_calculate_extent(KV_CONNECTION connection, const char* table, c
     }
     KV_Connection& c = *connection;
     TableInfo info;
-    int32_t rc = resolveTable(c, c.error, table, info);
+    const GeometryColumn* geometry = nullptr;
+    int32_t rc = resolveLayer(c, table, column, info, geometry);
     if (rc != KV_SUCCESS) {
         return rc;
-    }
-    const GeometryColumn* geometry = info.findGeometry(column);
-    if (geometry == nullptr) {
-        return setError(c.error, KV_LAYER_NOT_FOUND);
     }
     return extentQuery(c, c.error,
                        "SELECT ST_XMin(e), ST_YMin(e), ST_XMax(e), ST_YMax(e) FROM (SELECT "
