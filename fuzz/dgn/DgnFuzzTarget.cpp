@@ -1,11 +1,14 @@
-// libFuzzer entry for the DGN reader: reads the input as a design and touches
-// everything the drawing holds, components of cells and complexes included,
-// so that a bad record shows.
+// libFuzzer entry for the DGN reading path: reads the input as a design,
+// touches everything the drawing holds, components of cells and complexes
+// included, then serves it through the feature tables as a user's design is,
+// so that a bad record shows wherever it does.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
+#include "fuzz/cad/CadTablesWalk.h"
 #include "plugins/draftsrc/dgn/DgnReader.h"
 #include "plugins/draftsrc/model/DgnLinkages.h"
 
@@ -73,7 +76,7 @@ std::size_t TouchList(const CadDrawing& drawing, const CadEntity* first, int dep
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    const auto drawing = ReadDgnDrawingFromMemory(data, size);
+    auto drawing = ReadDgnDrawingFromMemory(data, size);
     int records = 0;
     std::size_t sum = TouchList(*drawing, drawing->firstEntity, 0, records);
     for (const CadLayer& layer : drawing->layers) {
@@ -84,5 +87,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     }
     volatile std::size_t keep = sum;  // the walk must not be optimised away
     (void)keep;
+    fuzz::WalkCadTables(std::move(drawing), "drawing.dgn");
     return 0;
 }

@@ -1,10 +1,13 @@
-// libFuzzer entry for the DXF reader: reads the input as a drawing and
-// touches everything the drawing holds, so that a bad record shows.
+// libFuzzer entry for the DXF reading path: reads the input as a drawing,
+// touches everything the drawing holds, then serves it through the feature
+// tables as a user's drawing is, so that a bad record shows wherever it does.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
+#include "fuzz/cad/CadTablesWalk.h"
 #include "plugins/draftsrc/dxf/DxfReader.h"
 
 namespace {
@@ -66,7 +69,7 @@ std::size_t TouchList(const CadDrawing& drawing, const CadEntity* first) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    const auto drawing = ReadDxfDrawingFromMemory(data, size);
+    auto drawing = ReadDxfDrawingFromMemory(data, size);
     std::size_t sum = TouchList(*drawing, drawing->firstEntity);
     for (int i = 0; i < drawing->BlockCount(); ++i) {
         sum += TouchList(*drawing, drawing->Block(i));
@@ -79,5 +82,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     }
     volatile std::size_t keep = sum;  // the walk must not be optimised away
     (void)keep;
+    fuzz::WalkCadTables(std::move(drawing), "drawing.dxf");
     return 0;
 }

@@ -186,14 +186,17 @@ bool DxfEntityParser::ReadCommonGroup(int16_t code, CadGraphic& header) {
 }
 
 // A count read from the file never asks for more vertices than the rest of
-// the file could hold.
-int32_t DxfEntityParser::BoundedCount(int64_t count) const {
-    const uint64_t room = state_.groups.RemainingBytes() / 8 + 1;
+// the file could hold, nor for more than the file's vertex room has left.
+int32_t DxfEntityParser::BoundedCount(int64_t count) {
     if (count <= 0) {
         return 0;
     }
-    const uint64_t bounded = std::min<uint64_t>(static_cast<uint64_t>(count), room);
-    return static_cast<int32_t>(std::min<uint64_t>(bounded, std::numeric_limits<int32_t>::max()));
+    const uint64_t room = std::min(state_.groups.RemainingBytes() / 8 + 1, state_.vertexRoom);
+    const uint64_t bounded =
+        std::min<uint64_t>({static_cast<uint64_t>(count), room,
+                            static_cast<uint64_t>(std::numeric_limits<int32_t>::max())});
+    state_.vertexRoom -= bounded;
+    return static_cast<int32_t>(bounded);
 }
 
 bool DxfEntityParser::ReadLwPolylineGroup(int16_t code, VertexList& list) {

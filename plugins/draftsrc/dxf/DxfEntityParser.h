@@ -70,7 +70,7 @@ class DxfEntityParser {
     bool ReadLwPolylineGroup(int16_t code, VertexList& vertices);
     bool ReadMLineGroup(int16_t code, CadGraphic& header, VertexList& vertices);
     bool ReadKnownGroup(int16_t code);
-    int32_t BoundedCount(int64_t count) const;
+    int32_t BoundedCount(int64_t count);
     bool Has(int bit) const { return (groups_.given >> bit) & 1u; }
 
     CadEntity* Build(Name name, const CadGraphic& header, const VertexList& vertices);

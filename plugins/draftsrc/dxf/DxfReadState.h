@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -15,7 +16,8 @@ namespace draftsrc {
 // filled and the look-ups into its tables. Nothing is shared between reads.
 class DxfReadState {
   public:
-    DxfReadState(DxfGroupReader& groups, CadDrawing& drawing) : groups(groups), drawing(drawing) {}
+    DxfReadState(DxfGroupReader& groups, CadDrawing& drawing)
+        : groups(groups), drawing(drawing), vertexRoom(groups.RemainingBytes() / 8 + 1) {}
 
     // Layer index of a name; an unknown name is added as a new layer.
     int LayerIndex(std::string_view name);
@@ -38,6 +40,11 @@ class DxfReadState {
     DxfGroupReader& groups;
     CadDrawing& drawing;
     bool flat = true;
+    // Vertices the counts read from the file may still set aside: never more
+    // in all than the whole file could hold (a vertex takes at least 10 bytes
+    // of it), so that many lists each claiming the rest of the file cannot
+    // multiply the file's size in memory.
+    uint64_t vertexRoom;
 
   private:
     DxfNameIndex layerIndex_;

@@ -840,6 +840,28 @@ TEST(DxfReader, HostileValuesStayBounded) {
     const auto negative = ReadGroups(WithEntities("0 MLINE\n72 -5\n11 1\n21 1\n"));
     EXPECT_EQ(NthAs<CadFlatMultiline>(*negative, 0)->vertexCount, 0);
 
+    // Many lists each claiming the rest of the file set aside, all together,
+    // no more than the whole file could hold; an honest list before them
+    // keeps its vertices.
+    std::string claims = "0 LWPOLYLINE\n90 2\n10 1\n20 2\n10 3\n20 4\n";
+    for (int i = 0; i < 300; ++i) {
+        claims += "0 LWPOLYLINE\n90 2000000000\n0 MLINE\n72 30000\n";
+    }
+    const std::string claimsFile = AsciiDxf(Groups(WithEntities(claims)));
+    const auto claimed = ReadText(claimsFile);
+    const auto* honest = NthAs<CadFlatLwPolyline>(*claimed, 0);
+    ASSERT_EQ(honest->vertexCount, 2);
+    EXPECT_DOUBLE_EQ(honest->vertices[1].y, 4);
+    std::size_t setAside = 0;
+    for (const CadEntity* e = claimed->firstEntity; e != nullptr; e = e->next) {
+        if (const auto* lw = EntityAs<CadFlatLwPolyline>(e)) {
+            setAside += static_cast<std::size_t>(lw->vertexCount);
+        } else if (const auto* mline = EntityAs<CadFlatMultiline>(e)) {
+            setAside += static_cast<std::size_t>(mline->vertexCount);
+        }
+    }
+    EXPECT_LE(setAside, claimsFile.size() / 8 + 1);
+
     // A binary string longer than the value buffer is cut; the groups after it still read.
     const std::string longName(1000, 'N');
     const auto cut = ReadText(BinaryDxf(
