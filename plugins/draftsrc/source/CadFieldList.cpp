@@ -1,5 +1,6 @@
 #include "plugins/draftsrc/source/CadFieldList.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -7,11 +8,17 @@
 #include "plugins/draftsrc/model/DgnLinkages.h"
 #include "plugins/draftsrc/source/CadFeatureKind.h"
 #include "plugins/draftsrc/source/CadValues.h"
-#include "plugins/framework/TextCompare.h"
 
 namespace draftsrc {
 
 namespace {
+
+std::string LowerCase(std::string text) {
+    for (char& c : text) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return text;
+}
 
 ETableField Text(const char* name, long length) {
     return ETableField(name, eFieldTypeFixedText, length, 0, 0);
@@ -108,16 +115,12 @@ void CadFieldList::AddLinkageFields(const CadExtraData* extra) {
 
 void CadFieldList::AddAttributeField(const CadAttribute& attribute) {
     const std::string tag = attribute.tag != nullptr ? attribute.tag : "";
-    int index = -1;
-    for (std::size_t i = standardCount_; i < fields_.size(); ++i) {
-        if (EqualsIgnoreCase(fields_[i].m_name, tag)) {
-            index = static_cast<int>(i);
-            break;
-        }
+    int index = Find(tag);
+    if (index >= 0 && static_cast<std::size_t>(index) < standardCount_) {
+        return;  // a tag named like a standard field reads as that field
     }
     if (index < 0) {
-        // A tag named like a standard field reads as that field.
-        if (tag.empty() || Find(tag) >= 0) {
+        if (tag.empty()) {
             return;
         }
         Add(attribute.valueKind == kCadValueReal ? Real(tag) : Integer(tag.c_str()));
@@ -149,21 +152,19 @@ void CadFieldList::AddAttributeField(const CadAttribute& attribute) {
 }
 
 int CadFieldList::Find(const std::string& name) const {
-    for (std::size_t i = 0; i < fields_.size(); ++i) {
-        if (EqualsIgnoreCase(fields_[i].m_name, name)) {
-            return static_cast<int>(i);
-        }
-    }
-    return -1;
+    const auto found = firstByName_.find(LowerCase(name));
+    return found != firstByName_.end() ? found->second : -1;
 }
 
 void CadFieldList::Clear() {
     fields_.clear();
+    firstByName_.clear();
     standardCount_ = 0;
     linkageFieldPairs_ = {};
 }
 
 void CadFieldList::Add(ETableField field) {
+    firstByName_.emplace(LowerCase(field.m_name), static_cast<int>(fields_.size()));
     fields_.push_back(std::move(field));
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "plugins/draftsrc/model/CadEntity.h"
@@ -38,6 +39,9 @@ class CadFieldList {
     void Add(ETableField field);
 
     std::vector<ETableField> fields_;
+    // The first field of each name, by its lower-case form: drawings may carry
+    // tens of thousands of attribute tags.
+    std::unordered_map<std::string, int> firstByName_;
     std::size_t standardCount_ = 0;
     std::array<int, 9> linkageFieldPairs_{};  // per linkage kind, pairs made so far
 };
