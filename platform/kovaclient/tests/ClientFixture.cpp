@@ -1,5 +1,6 @@
 #include "platform/kovaclient/tests/ClientFixture.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace kovatest {
@@ -55,6 +56,17 @@ std::vector<int32_t> ClientTest::firstColumn(KV_STREAM stream) {
         values.push_back(v);
     }
     return values;
+}
+
+int32_t ClientTest::constrain(KV_STREAM stream, const char* table, const char* column,
+                              KV_SHAPE shape, int32_t method, int32_t truth) {
+    KV_FILTER filter{};
+    std::snprintf(filter.table, sizeof filter.table, "%s", table);
+    std::snprintf(filter.column, sizeof filter.column, "%s", column);
+    filter.shape = shape;
+    filter.method = method;
+    filter.truth = truth;
+    return KV_stream_set_spatial_constraints(stream, KV_SPATIAL_FIRST, 1, 1, &filter);
 }
 
 }  // namespace kovatest

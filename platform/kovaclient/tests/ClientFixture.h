@@ -33,6 +33,10 @@ class ClientTest : public testing::Test {
     KV_STREAM query(const std::vector<std::string>& columns, const Construct& construct);
     // The integers of column 1 of every row, in order; the fetch that ended is in lastCode.
     std::vector<int32_t> firstColumn(KV_STREAM stream);
+    // Narrows a queried stream to the rows whose `column` of `table` meets `shape` by
+    // `method` (or does not, with truth 0).
+    static int32_t constrain(KV_STREAM stream, const char* table, const char* column,
+                             KV_SHAPE shape, int32_t method, int32_t truth = 1);
 
     KV_CONNECTION connection = nullptr;
     int32_t lastCode = 0;

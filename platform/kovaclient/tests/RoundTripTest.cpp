@@ -150,13 +150,7 @@ TEST_F(RoundTripTest, LayersTypedByConstraintsOrNothingAreSearched) {
         KV_stream_create(connection, &stream);
         const char* columns[] = {"id"};
         ASSERT_EQ(KV_stream_query(stream, 1, columns, construct.get()), KV_SUCCESS);
-        KV_FILTER filter{};
-        std::strcpy(filter.table, "kv_constrained");
-        std::strcpy(filter.column, column);
-        filter.shape = window;
-        filter.method = KV_SM_AREA_INTERSECT;
-        filter.truth = 1;
-        ASSERT_EQ(KV_stream_set_spatial_constraints(stream, KV_SPATIAL_FIRST, 1, 1, &filter),
+        ASSERT_EQ(constrain(stream, "kv_constrained", column, window, KV_SM_AREA_INTERSECT),
                   KV_SUCCESS);
         ASSERT_EQ(KV_stream_execute(stream), KV_SUCCESS);
         KV_ERROR error{};
@@ -277,14 +271,7 @@ TEST_F(RoundTripTest, ASearchTakesThreeRoundTrips) {
     KV_stream_create(connection, &stream);
     const char* columns[] = {"id", "name", "shape"};
     ASSERT_EQ(KV_stream_query(stream, 3, columns, construct.get()), KV_SUCCESS);
-    KV_FILTER filter{};
-    std::strcpy(filter.table, "kv_trips");
-    std::strcpy(filter.column, "shape");
-    filter.shape = window;
-    filter.method = KV_SM_ENVELOPE;
-    filter.truth = 1;
-    ASSERT_EQ(KV_stream_set_spatial_constraints(stream, KV_SPATIAL_FIRST, 1, 1, &filter),
-              KV_SUCCESS);
+    ASSERT_EQ(constrain(stream, "kv_trips", "shape", window, KV_SM_ENVELOPE), KV_SUCCESS);
     ASSERT_EQ(KV_stream_execute(stream), KV_SUCCESS);
     EXPECT_EQ(firstColumn(stream), (std::vector<int32_t>{1, 2, 3}));
     EXPECT_EQ(lastCode, KV_FINISHED);

@@ -252,15 +252,9 @@ class SpatialTest : public ClientTest {
         KV_stream_create(connection, &stream);
         const char* columns[] = {"id", "geom"};
         std::vector<int32_t> ids;
-        KV_FILTER filter{};
-        std::strcpy(filter.table, "kv_around");
-        std::strcpy(filter.column, "geom");
-        filter.shape = shape;
-        filter.method = method;
-        filter.truth = truth;
         lastCode = KV_stream_query(stream, 2, columns, construct.get());
         if (lastCode == KV_SUCCESS) {
-            lastCode = KV_stream_set_spatial_constraints(stream, KV_SPATIAL_FIRST, 1, 1, &filter);
+            lastCode = constrain(stream, "kv_around", "geom", shape, method, truth);
         }
         if (lastCode == KV_SUCCESS) {
             lastCode = KV_stream_execute(stream);
@@ -357,14 +351,7 @@ TEST_F(ClientTest, SearchTheDepositsOfARealState) {
     KV_stream_create(connection, &stream);
     const char* columns[] = {"KV_ROW_ID", "geom", "state"};
     ASSERT_EQ(KV_stream_query(stream, 3, columns, deposits.get()), KV_SUCCESS);
-    KV_FILTER filter{};
-    std::strcpy(filter.table, "deposits");
-    std::strcpy(filter.column, "geom");
-    filter.shape = nevada;
-    filter.method = KV_SM_AREA_INTERSECT;
-    filter.truth = 1;
-    ASSERT_EQ(KV_stream_set_spatial_constraints(stream, KV_SPATIAL_FIRST, 1, 1, &filter),
-              KV_SUCCESS);
+    ASSERT_EQ(constrain(stream, "deposits", "geom", nevada, KV_SM_AREA_INTERSECT), KV_SUCCESS);
     KV_SHAPE point = nullptr;
     KV_shape_create(nullptr, &point);
     KV_stream_bind_output_column(stream, 2, point);
