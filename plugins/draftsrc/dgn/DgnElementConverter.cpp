@@ -204,22 +204,20 @@ CadGraphic* DgnElementConverter::Conic(const DgnElement& element, std::size_t at
     const CadAxes axes = DgnQuaternionAxes(QuaternionAt(element, at + 16));
     const CadPoint3 world = RealPoint3(element, at + 32);
     reference = world;
-    CadGraphic* made = nullptr;
-    const auto place = [&](auto* record) {
+    const auto place = [&](auto* record) -> CadGraphic* {
         record->axes = axes;
         record->centre = ToAxes(world, MatrixFromAxes(axes.x, axes.y));
         record->elevation = world.z;
-        made = record;
+        return record;
     };
     if (circular && sweep == nullptr) {
-        place(circle(NewRecord<Cad3DCircle>(arena_, kCad3DCircle)));
-    } else if (circular) {
-        place(circle(NewRecord<Cad3DArc>(arena_, kCad3DArc)));
-    } else {
-        place(ellipse(NewRecord<Cad3DEllipse>(
-            arena_, sweep != nullptr ? kCad3DEllipticalArc : kCad3DFullEllipse)));
+        return place(circle(NewRecord<Cad3DCircle>(arena_, kCad3DCircle)));
     }
-    return made;
+    if (circular) {
+        return place(circle(NewRecord<Cad3DArc>(arena_, kCad3DArc)));
+    }
+    return place(ellipse(NewRecord<Cad3DEllipse>(
+        arena_, sweep != nullptr ? kCad3DEllipticalArc : kCad3DFullEllipse)));
 }
 
 CadGraphic* DgnElementConverter::Text(const DgnElement& element, CadPoint3& reference) {
