@@ -2,6 +2,7 @@
 
 #include "plugins/draftsrc/dwg/DwgPagedBytes.h"
 #include "plugins/draftsrc/dwg/DwgPagedR2004.h"
+#include "plugins/draftsrc/dwg/DwgR2007Sections.h"
 #include "plugins/draftsrc/dwg/DwgSections.h"
 
 namespace draftsrc {
@@ -35,7 +36,7 @@ bool ReadDwgPagedSections(std::span<const uint8_t> file, DwgRelease release, Dwg
             read = ReadDwgR2004Sections(file, assembled, reason);
             break;
         case DwgRelease::R2007:
-            reason = "R2007 drawings are not read yet";
+            read = ReadDwgR2007Sections(file, assembled, reason);
             break;
         default:
             reason = "the release is not a paged one";
