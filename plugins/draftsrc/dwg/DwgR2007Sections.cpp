@@ -6,6 +6,7 @@
 
 #include "plugins/draftsrc/dwg/DwgPagedBytes.h"
 #include "plugins/draftsrc/dwg/DwgR2007Checksum.h"
+#include "plugins/draftsrc/dwg/DwgR2007Crc64.h"
 #include "plugins/draftsrc/dwg/DwgR2007Lz.h"
 #include "plugins/draftsrc/dwg/DwgReedSolomon.h"
 
@@ -18,6 +19,7 @@ constexpr std::size_t kFileHeaderPageSize = 0x400;
 constexpr std::size_t kFileHeaderBlocks = 3;
 constexpr std::size_t kFileHeaderPrefix = 0x20;
 constexpr std::size_t kFileHeaderDataSize = 0x110;
+constexpr std::size_t kFileHeaderCrcAt = 0x108;
 // Page map offsets count from the end of the file header page.
 constexpr uint64_t kPagesStart = 0x480;
 constexpr std::size_t kCrcBlockSize = 8;
@@ -37,12 +39,15 @@ struct SystemPage {
     uint64_t compressedSize = 0;
     uint64_t size = 0;
     uint64_t repeats = 0;  // copies of the data the coded page holds
+    uint64_t storedCrc = 0;
+    uint64_t dataCrc = 0;
 };
 
 struct FileHeader {
     SystemPage pageMap;
     SystemPage sectionMap;
     uint64_t sectionMapId = 0;
+    uint64_t crcSeed = 0;
 };
 
 struct PageLocation {
@@ -58,6 +63,7 @@ struct PageRecord {
     uint64_t size = 0;
     uint64_t compressedSize = 0;
     uint32_t checksum = 0;
+    uint64_t crc = 0;
 };
 
 struct Section {
@@ -112,24 +118,38 @@ bool ReadFileHeader(std::span<const uint8_t> file, FileHeader& header, std::stri
         reason = "the file header's data length does not hold";
         return false;
     }
+    const auto stored = std::span(decoded).subspan(kFileHeaderPrefix, length);
+    if (DwgR2007NormalCrc(stored, DwgR2007CrcSeed2(0, length)) != prefix.U64(0x10)) {
+        reason = "the file header's checksum does not hold";
+        return false;
+    }
     std::vector<uint8_t> data;
     std::string why;
-    if (!Expand(std::span(decoded).subspan(kFileHeaderPrefix, length), kFileHeaderDataSize, data,
-                why)) {
+    if (!Expand(stored, kFileHeaderDataSize, data, why)) {
         reason = "the file header does not decompress: " + why;
         return false;
     }
     const DwgPagedBytes bytes{data};
-    header.pageMap = {bytes.U64(0x38), bytes.U64(0x50), bytes.U64(0x58), bytes.U64(0x18)};
-    header.sectionMap = {0, bytes.U64(0xB0), bytes.U64(0xC8), bytes.U64(0xD8)};
+    header.pageMap = {bytes.U64(0x38), bytes.U64(0x50), bytes.U64(0x58),
+                      bytes.U64(0x18), bytes.U64(0x10), bytes.U64(0x80)};
+    header.sectionMap = {
+        0, bytes.U64(0xB0), bytes.U64(0xC8), bytes.U64(0xD8), bytes.U64(0xD0), bytes.U64(0xA8)};
     header.sectionMapId = bytes.U64(0xC0);
+    header.crcSeed = bytes.U64(0xF0);
+    const uint64_t crc = bytes.U64(kFileHeaderCrcAt);
+    std::fill_n(data.begin() + kFileHeaderCrcAt, 8, uint8_t{0});
+    if (DwgR2007NormalCrc(data, DwgR2007CrcSeed2(0, data.size())) != crc) {
+        reason = "the file header's data checksum does not hold";
+        return false;
+    }
     return true;
 }
 
 // A system page: Reed-Solomon decoded (its blocks interleaved), then
 // decompressed. `maxSize` bounds the data it may declare.
-bool ReadSystemPage(std::span<const uint8_t> file, const SystemPage& page, uint64_t maxSize,
-                    const char* what, std::vector<uint8_t>& data, std::string& reason) {
+bool ReadSystemPage(std::span<const uint8_t> file, const SystemPage& page, uint64_t crcSeed,
+                    uint64_t maxSize, const char* what, std::vector<uint8_t>& data,
+                    std::string& reason) {
     const DwgPagedBytes bytes{file};
     const uint64_t address = kPagesStart + page.offset;
     const uint64_t aligned = Aligned(page.compressedSize);
@@ -154,9 +174,18 @@ bool ReadSystemPage(std::span<const uint8_t> file, const SystemPage& page, uint6
         reason = std::string(what) + "'s error correction finds too much damage";
         return false;
     }
+    const auto stored = std::span(decoded).first(page.compressedSize);
+    if (DwgR2007MirroredCrc(stored, DwgR2007CrcSeed1(crcSeed, stored.size())) != page.storedCrc) {
+        reason = std::string(what) + "'s checksum does not hold";
+        return false;
+    }
     std::string why;
-    if (!Expand(std::span(decoded).first(page.compressedSize), page.size, data, why)) {
+    if (!Expand(stored, page.size, data, why)) {
         reason = std::string(what) + " does not decompress: " + why;
+        return false;
+    }
+    if (DwgR2007MirroredCrc(data, DwgR2007CrcSeed1(crcSeed, data.size())) != page.dataCrc) {
+        reason = std::string(what) + "'s data checksum does not hold";
         return false;
     }
     return true;
@@ -167,7 +196,8 @@ bool ReadPageMap(std::span<const uint8_t> file, const FileHeader& header, PageMa
     // Every page takes at least one 0x20-byte slot of the file.
     const uint64_t maxSize = (file.size() / 0x20 + 1) * kPageMapEntrySize;
     std::vector<uint8_t> data;
-    if (!ReadSystemPage(file, header.pageMap, maxSize, "the page map", data, reason)) {
+    if (!ReadSystemPage(file, header.pageMap, header.crcSeed, maxSize, "the page map", data,
+                        reason)) {
         return false;
     }
     const DwgPagedBytes bytes{data};
@@ -213,7 +243,7 @@ bool ReadSectionMap(std::span<const uint8_t> file, const FileHeader& header, con
     // Every page record names a page of the page map; a few sections have none.
     const uint64_t maxSize = (pages.size() + 64) * (kSectionRecordSize + kPageRecordSize);
     std::vector<uint8_t> data;
-    if (!ReadSystemPage(file, page, maxSize, "the section map", data, reason)) {
+    if (!ReadSystemPage(file, page, header.crcSeed, maxSize, "the section map", data, reason)) {
         return false;
     }
     const DwgPagedBytes bytes{data};
@@ -244,15 +274,17 @@ bool ReadSectionMap(std::span<const uint8_t> file, const FileHeader& header, con
         section.pages.reserve(pageCount);
         for (uint64_t i = 0; i < pageCount; ++i, at += kPageRecordSize) {
             section.pages.push_back({bytes.U64(at), bytes.U64(at + 0x10), bytes.U64(at + 0x18),
-                                     bytes.U64(at + 0x20), bytes.U32(at + 0x28)});
+                                     bytes.U64(at + 0x20), bytes.U32(at + 0x28),
+                                     bytes.U64(at + 0x30)});
         }
         sections.push_back(std::move(section));
     }
     return true;
 }
 
-bool ReadDataPage(std::span<const uint8_t> file, const PageMap& pages, const Section& section,
-                  const PageRecord& record, std::vector<uint8_t>& out, std::string& reason) {
+bool ReadDataPage(std::span<const uint8_t> file, const PageMap& pages, uint64_t crcSeed,
+                  const Section& section, const PageRecord& record, std::vector<uint8_t>& out,
+                  std::string& reason) {
     const auto where = pages.find(record.id);
     if (where == pages.end()) {
         reason = section.name + " names a page the page map does not list";
@@ -279,22 +311,27 @@ bool ReadDataPage(std::span<const uint8_t> file, const PageMap& pages, const Sec
         reason = section.name + " has a page whose error correction finds too much damage";
         return false;
     }
+    const auto stored = std::span(decoded).first(record.compressedSize);
+    if (DwgR2007MirroredCrc(stored, DwgR2007CrcSeed1(crcSeed, stored.size())) != record.crc) {
+        reason = section.name + " has a page whose checksum does not hold";
+        return false;
+    }
     std::vector<uint8_t> page;
     std::string why;
-    if (!Expand(std::span(decoded).first(record.compressedSize), record.size, page, why)) {
+    if (!Expand(stored, record.size, page, why)) {
         reason = section.name + " does not decompress: " + why;
         return false;
     }
     if (DwgR2007PageChecksum(0, page) != record.checksum) {
-        reason = section.name + " has a page whose checksum does not hold";
+        reason = section.name + " has a page whose data checksum does not hold";
         return false;
     }
     std::copy(page.begin(), page.end(), out.begin() + static_cast<std::ptrdiff_t>(record.offset));
     return true;
 }
 
-bool AssembleSection(std::span<const uint8_t> file, const PageMap& pages, const Section& section,
-                     std::vector<uint8_t>& out, std::string& reason) {
+bool AssembleSection(std::span<const uint8_t> file, const PageMap& pages, uint64_t crcSeed,
+                     const Section& section, std::vector<uint8_t>& out, std::string& reason) {
     if (section.encrypted != 0) {
         reason = section.name + " is encrypted";
         return false;
@@ -315,7 +352,7 @@ bool AssembleSection(std::span<const uint8_t> file, const PageMap& pages, const 
     }
     out.assign(static_cast<std::size_t>(section.size), 0);
     for (const PageRecord& record : section.pages) {
-        if (!ReadDataPage(file, pages, section, record, out, reason)) {
+        if (!ReadDataPage(file, pages, crcSeed, section, record, out, reason)) {
             return false;
         }
     }
@@ -345,7 +382,7 @@ bool ReadDwgR2007Sections(std::span<const uint8_t> file, DwgAssembledSections& s
             reason = found->name + "'s hash code does not hold";
             return false;
         }
-        if (!AssembleSection(file, pages, *found, sections[i], reason)) {
+        if (!AssembleSection(file, pages, header.crcSeed, *found, sections[i], reason)) {
             return false;
         }
     }
