@@ -11,6 +11,12 @@ namespace draftsrc {
 // never writing past it. Returns the number of bytes produced, or -1 with
 // `reason` set when the stream ends early, refers back before its start or
 // would produce more than `out` holds.
+// The most `compressedSize` bytes can decompress to: no instruction yields
+// more than 0xFF bytes for each byte it takes.
+constexpr uint64_t DwgLz77MaxOutput(uint64_t compressedSize) {
+    return (compressedSize + 1) * 0x100;
+}
+
 std::ptrdiff_t DwgLz77Decompress(std::span<const uint8_t> in, std::span<uint8_t> out,
                                  std::string& reason);
 

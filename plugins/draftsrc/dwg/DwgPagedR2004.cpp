@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "plugins/draftsrc/dwg/DwgCrc32.h"
 #include "plugins/draftsrc/dwg/DwgLz77.h"
@@ -319,7 +320,20 @@ bool AssembleSection(std::span<const uint8_t> file, const PageMap& pages,
         reason = section.name + " declares an impossible page size";
         return false;
     }
-    if (section.size > (section.pages.size() + kDwgMaxOmittedPages) * section.maxPageSize) {
+    // What the pages can hold: each a different page, each no more than
+    // its compressed bytes can give, plus a few pages of zeros left out.
+    uint64_t stored = 0;
+    std::unordered_set<uint32_t> seen;
+    for (const PageRef& ref : section.pages) {
+        if (!seen.insert(ref.number).second) {
+            reason = section.name + " lists a page twice";
+            return false;
+        }
+        const uint64_t compressed = std::min<uint64_t>(ref.compressedSize, file.size());
+        stored += std::min<uint64_t>(
+            section.maxPageSize, section.compressed ? DwgLz77MaxOutput(compressed) : compressed);
+    }
+    if (section.size > stored + kDwgMaxOmittedPages * section.maxPageSize) {
         reason = section.name + " declares more data than its pages hold";
         return false;
     }

@@ -15,10 +15,11 @@ inline constexpr std::array<std::string_view, 4> kDwgPagedSectionNames = {
 // The sections of kDwgPagedSectionNames, assembled, in the same order.
 using DwgAssembledSections = std::array<std::vector<uint8_t>, kDwgPagedSectionNames.size()>;
 
-// Bounds on sizes read from the maps, far above what drawings use, so that a
-// damaged size cannot make a large allocation. The data of one page:
-inline constexpr uint32_t kDwgMaxPageData = 0x100000;
+// Bounds on sizes read from the maps, well above what drawings use (pages
+// of 0x7400 to 0x11000 bytes), so that a damaged size cannot make a large
+// allocation. The data of one page:
+inline constexpr uint32_t kDwgMaxPageData = 0x40000;
 // Pages of zeros a section may leave out beyond those it stores:
-inline constexpr uint64_t kDwgMaxOmittedPages = 64;
+inline constexpr uint64_t kDwgMaxOmittedPages = 4;
 
 }  // namespace draftsrc

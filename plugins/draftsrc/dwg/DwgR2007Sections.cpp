@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "plugins/draftsrc/dwg/DwgPagedBytes.h"
 #include "plugins/draftsrc/dwg/DwgR2007Checksum.h"
@@ -342,7 +343,12 @@ bool AssembleSection(std::span<const uint8_t> file, const PageMap& pages, uint64
     }
     // Pages of zeros are left out of the file; bound what they may add.
     uint64_t stored = 0;
+    std::unordered_set<uint64_t> seen;
     for (const PageRecord& record : section.pages) {
+        if (!seen.insert(record.id).second) {
+            reason = section.name + " lists a page twice";
+            return false;
+        }
         stored += std::min<uint64_t>(record.size, kDwgMaxPageData);
     }
     if (section.maxPageSize > kDwgMaxPageData ||

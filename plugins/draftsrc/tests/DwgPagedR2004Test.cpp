@@ -84,6 +84,15 @@ TEST(DwgPagedR2004, RefusesHostileValuesBehindValidChecksums) {
          "page size"},
         {"an encrypted section",
          [](R2004Drawing& d) { d.editSectionMap = SetU32(kFirstSection + 28, 1); }, "encrypted"},
+        {"one page twice in a section",
+         [](R2004Drawing& d) {
+             d.editSectionMap = [](std::vector<uint8_t>& map) {
+                 const std::size_t last = kFirstSection + 3 * kSectionStride;  // the last section
+                 PutU32(map, last + 8, 2);
+                 map.insert(map.end(), map.end() - 16, map.end());
+             };
+         },
+         "lists a page twice"},
         {"a page number the page map lacks",
          [](R2004Drawing& d) { d.editSectionMap = SetU32(kFirstSection + 0x60, 77); },
          "does not list"},
