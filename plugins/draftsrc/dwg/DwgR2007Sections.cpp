@@ -27,8 +27,10 @@ constexpr std::size_t kCrcBlockSize = 8;
 constexpr std::size_t kPageMapEntrySize = 16;
 constexpr std::size_t kSectionRecordSize = 64;
 constexpr std::size_t kPageRecordSize = 56;
+// How a section stores its pages: as they are, or Reed-Solomon coded with
+// the blocks interleaved.
 constexpr uint64_t kEncodingPlain = 1;
-constexpr uint64_t kEncodingInterleaved = 4;
+constexpr uint64_t kEncodingCoded = 4;
 
 // The hash codes the section map gives each section read here, in the
 // order of kDwgPagedSectionNames.
@@ -105,7 +107,7 @@ bool ReadFileHeader(std::span<const uint8_t> file, FileHeader& header, std::stri
     std::vector<uint8_t> decoded;
     if (!DwgReedSolomonDecode(DwgReedSolomon::SystemPages(),
                               file.subspan(kFileHeaderAt, kFileHeaderPageSize), kFileHeaderBlocks,
-                              true, decoded)) {
+                              decoded)) {
         reason = "the file header's error correction finds too much damage";
         return false;
     }
@@ -171,7 +173,7 @@ bool ReadSystemPage(std::span<const uint8_t> file, const SystemPage& page, uint6
         return false;
     }
     std::vector<uint8_t> decoded;
-    if (!DwgReedSolomonDecode(code, file.subspan(address), blocks, true, decoded)) {
+    if (!DwgReedSolomonDecode(code, file.subspan(address), blocks, decoded)) {
         reason = std::string(what) + "'s error correction finds too much damage";
         return false;
     }
@@ -300,19 +302,24 @@ bool ReadDataPage(std::span<const uint8_t> file, const PageMap& pages, uint64_t 
     const auto& code = DwgReedSolomon::DataPages();
     const uint64_t blocks =
         (Aligned(record.compressedSize) + code.DataSize() - 1) / code.DataSize();
+    const uint64_t footprint = section.encoding == kEncodingCoded
+                                   ? blocks * DwgReedSolomon::kBlockSize
+                                   : record.compressedSize;
     const PageLocation& location = where->second;
-    if (blocks * DwgReedSolomon::kBlockSize > location.size ||
-        !DwgPagedBytes{file}.Holds(location.address, location.size)) {
+    if (footprint > location.size || !DwgPagedBytes{file}.Holds(location.address, location.size)) {
         reason = section.name + " has a page that runs past its place in the file";
         return false;
     }
     std::vector<uint8_t> decoded;
-    if (!DwgReedSolomonDecode(code, file.subspan(location.address, location.size), blocks,
-                              section.encoding == kEncodingInterleaved, decoded)) {
+    if (section.encoding == kEncodingCoded &&
+        !DwgReedSolomonDecode(code, file.subspan(location.address, location.size), blocks,
+                              decoded)) {
         reason = section.name + " has a page whose error correction finds too much damage";
         return false;
     }
-    const auto stored = std::span(decoded).first(record.compressedSize);
+    const auto stored = section.encoding == kEncodingCoded
+                            ? std::span<const uint8_t>(decoded).first(record.compressedSize)
+                            : file.subspan(location.address, record.compressedSize);
     if (DwgR2007MirroredCrc(stored, DwgR2007CrcSeed1(crcSeed, stored.size())) != record.crc) {
         reason = section.name + " has a page whose checksum does not hold";
         return false;
@@ -337,7 +344,7 @@ bool AssembleSection(std::span<const uint8_t> file, const PageMap& pages, uint64
         reason = section.name + " is encrypted";
         return false;
     }
-    if (section.encoding != kEncodingInterleaved && section.encoding != kEncodingPlain) {
+    if (section.encoding != kEncodingCoded && section.encoding != kEncodingPlain) {
         reason = section.name + " has an unknown encoding";
         return false;
     }

@@ -128,7 +128,7 @@ bool DwgReedSolomon::Repair(std::span<uint8_t, kBlockSize> block) const {
 }
 
 bool DwgReedSolomonDecode(const DwgReedSolomon& code, std::span<const uint8_t> coded,
-                          std::size_t blockCount, bool interleaved, std::vector<uint8_t>& data) {
+                          std::size_t blockCount, std::vector<uint8_t>& data) {
     constexpr std::size_t n = DwgReedSolomon::kBlockSize;
     if (blockCount > coded.size() / n) {
         return false;
@@ -137,14 +137,8 @@ bool DwgReedSolomonDecode(const DwgReedSolomon& code, std::span<const uint8_t> c
     data.assign(blockCount * k, 0);
     std::array<uint8_t, n> block{};
     for (std::size_t b = 0; b < blockCount; ++b) {
-        if (interleaved) {
-            for (std::size_t i = 0; i < n; ++i) {
-                block[i] = coded[i * blockCount + b];
-            }
-        } else {
-            // The data blocks come first, then all parity blocks in order.
-            std::copy_n(coded.begin() + b * k, k, block.begin());
-            std::copy_n(coded.begin() + blockCount * k + b * (n - k), n - k, block.begin() + k);
+        for (std::size_t i = 0; i < n; ++i) {
+            block[i] = coded[i * blockCount + b];
         }
         if (!code.Repair(block)) {
             return false;

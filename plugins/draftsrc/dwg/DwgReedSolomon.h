@@ -39,11 +39,11 @@ class DwgReedSolomon {
     std::array<int, 256> log_{};
 };
 
-// The data bytes of `blockCount` coded blocks of `coded`, each block checked
-// and repaired: interleaved (block b's i-th byte at i * blockCount + b) or
-// one block after another. False when `coded` is shorter than the blocks or
-// a block cannot be repaired.
+// The data bytes of `blockCount` interleaved coded blocks of `coded` (block
+// b's i-th byte at i * blockCount + b), each block checked and repaired.
+// False when `coded` is shorter than the blocks or a block cannot be
+// repaired.
 bool DwgReedSolomonDecode(const DwgReedSolomon& code, std::span<const uint8_t> coded,
-                          std::size_t blockCount, bool interleaved, std::vector<uint8_t>& data);
+                          std::size_t blockCount, std::vector<uint8_t>& data);
 
 }  // namespace draftsrc

@@ -69,17 +69,21 @@ TEST(DwgReedSolomon, RepairsUpToItsCapacityAndNeverClaimsMore) {
     }
 }
 
-TEST(DwgReedSolomon, DecodesInterleavedAndSequentialBlocks) {
+TEST(DwgReedSolomon, DecodesInterleavedBlocks) {
     const auto& code = DwgReedSolomon::DataPages();
     std::vector<uint8_t> coded(3 * DwgReedSolomon::kBlockSize, 0);
     std::vector<uint8_t> data;
-    // One damaged byte in each block, at the place each layout puts it.
-    coded[1] = coded[3 * 100 + 2] = coded[3 * 254] = 0x77;
-    ASSERT_TRUE(DwgReedSolomonDecode(code, coded, 3, true, data));
+    // Two damaged bytes in each block: more than one block can repair, so
+    // each must be read from its own interleaved places.
+    for (std::size_t at : {0, 3, 1, 3 * 200 + 1, 3 * 100 + 2, 3 * 254 + 2}) {
+        coded[at] = 0x77;
+    }
+    ASSERT_TRUE(DwgReedSolomonDecode(code, coded, 3, data));
     EXPECT_EQ(data, std::vector<uint8_t>(3 * code.DataSize(), 0));
-    ASSERT_TRUE(DwgReedSolomonDecode(code, coded, 3, false, data));
-    EXPECT_EQ(data, std::vector<uint8_t>(3 * code.DataSize(), 0));
-    EXPECT_FALSE(DwgReedSolomonDecode(code, coded, 4, true, data));  // shorter than four blocks
+    coded[6] = 0x77;  // a third in the first block: refused, or never the zeros
+    const bool accepted = DwgReedSolomonDecode(code, coded, 3, data);
+    EXPECT_FALSE(accepted && data == std::vector<uint8_t>(3 * code.DataSize(), 0));
+    EXPECT_FALSE(DwgReedSolomonDecode(code, coded, 4, data));  // shorter than four blocks
 }
 
 }  // namespace
