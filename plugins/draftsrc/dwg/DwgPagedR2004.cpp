@@ -187,10 +187,11 @@ bool ReadSectionMap(std::span<const uint8_t> file, const FileHeader& header, con
         reason = "the section map's page is not in the section page map";
         return false;
     }
-    // Every description and page reference points at a page the page map lists.
+    // Every page reference names a page the page map lists; a few sections
+    // have no pages.
     const std::size_t maxSize =
         kSectionMapHeaderSize +
-        (pages.size() + 1) * (kSectionDescriptionSize + kSectionPageRefSize);
+        (pages.size() + 32) * (kSectionDescriptionSize + kSectionPageRefSize);
     std::vector<uint8_t> data;
     if (!ReadSystemPage(file, page->second.address, kSectionMapType, maxSize, data, reason)) {
         return false;
