@@ -18,7 +18,7 @@ DwgReedSolomon::DwgReedSolomon(std::size_t dataSize, unsigned primitivePolynomia
     : dataSize_(dataSize) {
     unsigned value = 1;
     for (int i = 0; i < 255; ++i) {
-        exp_[i] = static_cast<uint8_t>(value);
+        exp_[i] = exp_[i + 255] = static_cast<uint8_t>(value);
         log_[value] = i;
         value <<= 1;
         if ((value & 0x100) != 0) {
@@ -28,7 +28,7 @@ DwgReedSolomon::DwgReedSolomon(std::size_t dataSize, unsigned primitivePolynomia
 }
 
 uint8_t DwgReedSolomon::Multiply(uint8_t a, uint8_t b) const {
-    return a == 0 || b == 0 ? 0 : Power(log_[a] + log_[b]);
+    return a == 0 || b == 0 ? 0 : exp_[log_[a] + log_[b]];
 }
 
 uint8_t DwgReedSolomon::Divide(uint8_t a, uint8_t b) const {
@@ -43,9 +43,10 @@ bool DwgReedSolomon::Syndromes(std::span<const uint8_t, kBlockSize> block,
     syndromes.assign(parity, 0);
     bool clean = true;
     for (std::size_t i = 0; i < parity; ++i) {
+        const uint8_t root = Power(static_cast<int>(i + 1));
         uint8_t sum = 0;
         for (std::size_t j = kBlockSize; j-- > 0;) {  // Horner, highest power first
-            sum = static_cast<uint8_t>(Multiply(sum, Power(static_cast<int>(i + 1))) ^ block[j]);
+            sum = static_cast<uint8_t>(Multiply(sum, root) ^ block[j]);
         }
         syndromes[i] = sum;
         clean = clean && sum == 0;

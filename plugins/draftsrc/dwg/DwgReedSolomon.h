@@ -35,7 +35,7 @@ class DwgReedSolomon {
                    std::vector<uint8_t>& syndromes) const;
 
     std::size_t dataSize_;
-    std::array<uint8_t, 255> exp_{};
+    std::array<uint8_t, 2 * 255> exp_{};  // twice over, so that a sum of two logs needs no modulo
     std::array<int, 256> log_{};
 };
 
