@@ -39,3 +39,21 @@ std::vector<std::filesystem::path> PagedTestDrawings();
 std::vector<uint8_t> ReadWholeFile(const std::filesystem::path& path);
 
 }  // namespace draftsrc::testing
+
+namespace draftsrc::testing {
+
+// A minimal R2007 drawing: its file header, page map, section map and one
+// page per section Reed-Solomon coded and stored without compression, every
+// CRC and checksum right. The hooks change a structure before it is coded.
+struct R2007Drawing {
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> sections;
+    std::function<void(std::vector<uint8_t>&)> editFileHeader;  // the 0x110 data bytes
+    std::function<void(std::vector<uint8_t>&)> editSectionMap;
+    std::function<void(std::vector<uint8_t>&)> editPageMap;
+};
+
+R2007Drawing SmallR2007Drawing();
+
+std::vector<uint8_t> BuildR2007(const R2007Drawing& drawing);
+
+}  // namespace draftsrc::testing
