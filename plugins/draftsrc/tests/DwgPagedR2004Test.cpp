@@ -138,7 +138,8 @@ TEST(DwgPagedR2004, NamesTheChecksumThatDoesNotHold) {
     const Case cases[] = {
         {"file header", 0x80 + 0x30, "file header's checksum"},
         {"a data page", 0x100 + 0x20 + 10, "checksum does not hold"},
-        {"the page map", clean.size() - 0x20 + 2, "checksum does not hold"},
+        // The page map is the last page: 0x60 bytes, its entries from 0x16 on.
+        {"the page map", clean.size() - 0x60 + 0x20, "checksum does not hold"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
