@@ -62,7 +62,7 @@ INSERT INTO LayerInfo (LayerId, LayerName, DisplayOrder, ShapeFile, ShapePath, I
   (4, 'Sediment-hosted copper tracts', 4, 'tracts_shcu.shp', 'conus', 1, 'TRACT', 'TRACT', 'pages\shcu.html', 1, 0, 0, 0, 2, 1, 3381759, NULL, 4, 3381759, NULL, NULL, 0, NULL),
   (5, 'Porphyry copper tracts', 5, 'tracts_pcu.shp', 'conus', 1, 'TRACT', 'TRACT', 'pages\pcu.html', 1, 0, 0, 0, 2, 1, 26265, NULL, 5, 26265, NULL, NULL, 0, NULL),
   (6, 'Podiform chromite tracts', 6, 'tracts_pcr.shp', 'conus', 1, 'TRACT', 'TRACT', 'pages\pcr.html', 1, 0, 0, 0, 2, 1, 6723891, NULL, 3, 6723891, NULL, NULL, 0, NULL),
-  (7, 'Deposits', 7, 'deposits_conus.shp', 'conus', 1, 'SITE_ID', 'NAME', 'pages\deposits.html', 1, 0, 0, 0, 0, 1, 1060960, 3, 0, NULL, NULL, NULL, 0, NULL),
+  (7, 'Deposits', 7, 'deposits_conus.shp', 'conus', 1, 'DEP_ID', 'NAME', 'pages\deposits.html', 1, 0, 0, 0, 0, 1, 1060960, 3, 0, NULL, NULL, NULL, 0, NULL),
   (8, 'State names', 8, 'states_conus.shp', 'conus', 0, NULL, 'NAME', NULL, 1, 0, 0.5, 0, 2, 1, 4210752, NULL, 1, NULL, 1, 9, 1, 'NAME');
 
 -- Layers of the deposits map: a value map without a look-up table, class breaks on
@@ -72,8 +72,8 @@ INSERT INTO LayerInfo (LayerId, LayerName, DisplayOrder, ShapeFile, ShapePath, I
     MinScaleFactor, SymbolType, VisibleAtStart, Symbolcolor, SymbolSize, SymbolStyle,
     symbolrotation, symbolfont, SymbolCharIndex, SymbolBold, TextSizeFactor,
     ValueMapRendered, ClassBreakRendered, RenderFieldName, NumBreaks) VALUES
-  (11, 'Deposits by source', 11, 'deposits_conus.shp', 'conus', 1, 'SITE_ID', 'NAME', NULL, 'pages\deposits.html', 1, 0, 0, 0, 0, 1, NULL, 4, 0, NULL, NULL, NULL, NULL, NULL, 1, 0, 'SRC', NULL),
-  (12, 'Deposit type confidence', 12, 'deposits_conus.shp', 'conus', 1, 'SITE_ID', 'NAME', NULL, NULL, 1, 0, 0, 0, 0, 1, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, 0, 1, 'DT_CONF', 4),
+  (11, 'Deposits by source', 11, 'deposits_conus.shp', 'conus', 1, 'DEP_ID', 'NAME', NULL, 'pages\deposits.html', 1, 0, 0, 0, 0, 1, NULL, 4, 0, NULL, NULL, NULL, NULL, NULL, 1, 0, 'SRC', NULL),
+  (12, 'Deposit type confidence', 12, 'deposits_conus.shp', 'conus', 1, 'DEP_ID', 'NAME', NULL, NULL, 1, 0, 0, 0, 0, 1, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, 0, 1, 'DT_CONF', 4),
   (13, 'Major deposits', 13, 'major_deposits.shp', 'conus', 1, 'SITE_ID', 'NAME', NULL, 'pages\deposits.html', 1, 0, 0, 0, 0, 1, 128, 14, 4, 0, 'DejaVu Sans', 9733, NULL, NULL, 0, 0, NULL, NULL),
   (14, 'Photographs', 14, 'photo_sites.shp', 'conus', 1, 'SITE_ID', 'CAPTION', 'PHOTO', NULL, 1, 0, 0, 0, 0, 1, 16711935, 10, 1, 45, NULL, NULL, NULL, NULL, 0, 0, NULL, NULL),
   (15, 'Tract labels', 15, 'tract_labels.shp', 'conus', 0, NULL, 'Text', NULL, NULL, 1, 0, 0.6, 0, 3, 1, 8388608, NULL, NULL, NULL, NULL, NULL, 1, 10, 0, 0, NULL, NULL);
