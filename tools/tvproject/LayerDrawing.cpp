@@ -111,7 +111,8 @@ LayerDrawing vectorDrawing(const std::filesystem::path& shp, const VectorSource&
     drawing.columns["SymbolStyle"] = std::int64_t(0);
     drawing.lookup = std::move(lookup);
     drawing.description = "value map of " + found->name + " (" + std::to_string(values.size()) +
-                          " values, table " + lookupName + ")";
+                          (values.size() == 1 ? " value" : " values") + ", table " + lookupName +
+                          ")";
     return drawing;
 }
 
