@@ -21,8 +21,19 @@ copy_layer() {  # copy_layer SRC_FOLDER NAME DEST_FOLDER
 }
 
 mkdir -p "$data/conus" "$data/alaska" "$data/rationale"
-for layer in states_conus rivers_conus deposits_conus; do copy_layer "$gis/conus" "$layer" "$data/conus"; done
-for layer in states_alaska rivers_alaska deposits_alaska; do copy_layer "$gis/alaska" "$layer" "$data/alaska"; done
+copy_layer "$gis/conus" states_conus "$data/conus"
+# Layers whose records have no key of their own get one (a key that repeats makes a
+# selection list its records more than once): the conterminous deposits DEP_ID, since
+# SITE_ID repeats (8,546 values for 10,600 records) where the compilations list a site
+# more than once; the rivers RIVER_ID.
+copy_with_key() {  # copy_with_key SRC_FOLDER NAME DEST_FOLDER KEY
+  ogr2ogr -overwrite "$3/$2.shp" "$1/$2.shp" -lco ENCODING=UTF-8 \
+    -sql "SELECT *, CAST(FID + 1 AS integer(6)) AS $4 FROM $2"
+}
+copy_with_key "$gis/conus" deposits_conus "$data/conus" DEP_ID
+copy_with_key "$gis/conus" rivers_conus "$data/conus" RIVER_ID
+for layer in states_alaska deposits_alaska; do copy_layer "$gis/alaska" "$layer" "$data/alaska"; done
+copy_with_key "$gis/alaska" rivers_alaska "$data/alaska" RIVER_ID
 cp "$gis/conus/relief_conus.tif" "$data/conus/"
 cp "$gis/alaska/relief_alaska.tif" "$data/alaska/"
 chmod u+w "$data"/*/*.tif

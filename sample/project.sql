@@ -58,11 +58,11 @@ INSERT INTO LayerInfo (LayerId, LayerName, DisplayOrder, ShapeFile, ShapePath, I
     TextSizeFactor, LabelRendered, RenderFieldName) VALUES
   (1, 'Shaded relief', 1, 'relief_conus.tif', 'conus', 0, NULL, NULL, NULL, 1, 0, 0, 0, 4, 1, NULL, NULL, NULL, NULL, NULL, NULL, 0, NULL),
   (2, 'States', 2, 'states_conus.shp', 'conus', 1, 'STATEFP', 'NAME', NULL, 1, 1, 0, 0, 2, 1, 13882323, NULL, 1, 6316128, NULL, NULL, 0, NULL),
-  (3, 'Rivers', 3, 'rivers_conus.shp', 'conus', 1, 'LEVEL', 'KIND', NULL, 1, 0, 0, 0, 1, 1, 14120960, 1, 0, NULL, NULL, NULL, 0, NULL),
+  (3, 'Rivers', 3, 'rivers_conus.shp', 'conus', 1, 'RIVER_ID', 'KIND', NULL, 1, 0, 0, 0, 1, 1, 14120960, 1, 0, NULL, NULL, NULL, 0, NULL),
   (4, 'Sediment-hosted copper tracts', 4, 'tracts_shcu.shp', 'conus', 1, 'TRACT', 'TRACT', 'pages\shcu.html', 1, 0, 0, 0, 2, 1, 3381759, NULL, 4, 3381759, NULL, NULL, 0, NULL),
   (5, 'Porphyry copper tracts', 5, 'tracts_pcu.shp', 'conus', 1, 'TRACT', 'TRACT', 'pages\pcu.html', 1, 0, 0, 0, 2, 1, 26265, NULL, 5, 26265, NULL, NULL, 0, NULL),
   (6, 'Podiform chromite tracts', 6, 'tracts_pcr.shp', 'conus', 1, 'TRACT', 'TRACT', 'pages\pcr.html', 1, 0, 0, 0, 2, 1, 6723891, NULL, 3, 6723891, NULL, NULL, 0, NULL),
-  (7, 'Deposits', 7, 'deposits_conus.shp', 'conus', 1, 'SITE_ID', 'NAME', 'pages\deposits.html', 1, 0, 0, 0, 0, 1, 1060960, 3, 0, NULL, NULL, NULL, 0, NULL),
+  (7, 'Deposits', 7, 'deposits_conus.shp', 'conus', 1, 'DEP_ID', 'NAME', 'pages\deposits.html', 1, 0, 0, 0, 0, 1, 1060960, 3, 0, NULL, NULL, NULL, 0, NULL),
   (8, 'State names', 8, 'states_conus.shp', 'conus', 0, NULL, 'NAME', NULL, 1, 0, 0.5, 0, 2, 1, 4210752, NULL, 1, NULL, 1, 9, 1, 'NAME');
 
 -- Layers of the deposits map: a value map without a look-up table, class breaks on
@@ -72,8 +72,8 @@ INSERT INTO LayerInfo (LayerId, LayerName, DisplayOrder, ShapeFile, ShapePath, I
     MinScaleFactor, SymbolType, VisibleAtStart, Symbolcolor, SymbolSize, SymbolStyle,
     symbolrotation, symbolfont, SymbolCharIndex, SymbolBold, TextSizeFactor,
     ValueMapRendered, ClassBreakRendered, RenderFieldName, NumBreaks) VALUES
-  (11, 'Deposits by source', 11, 'deposits_conus.shp', 'conus', 1, 'SITE_ID', 'NAME', NULL, 'pages\deposits.html', 1, 0, 0, 0, 0, 1, NULL, 4, 0, NULL, NULL, NULL, NULL, NULL, 1, 0, 'SRC', NULL),
-  (12, 'Deposit type confidence', 12, 'deposits_conus.shp', 'conus', 1, 'SITE_ID', 'NAME', NULL, NULL, 1, 0, 0, 0, 0, 1, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, 0, 1, 'DT_CONF', 4),
+  (11, 'Deposits by source', 11, 'deposits_conus.shp', 'conus', 1, 'DEP_ID', 'NAME', NULL, 'pages\deposits.html', 1, 0, 0, 0, 0, 1, NULL, 4, 0, NULL, NULL, NULL, NULL, NULL, 1, 0, 'SRC', NULL),
+  (12, 'Deposit type confidence', 12, 'deposits_conus.shp', 'conus', 1, 'DEP_ID', 'NAME', NULL, NULL, 1, 0, 0, 0, 0, 1, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, 0, 1, 'DT_CONF', 4),
   (13, 'Major deposits', 13, 'major_deposits.shp', 'conus', 1, 'SITE_ID', 'NAME', NULL, 'pages\deposits.html', 1, 0, 0, 0, 0, 1, 128, 14, 4, 0, 'DejaVu Sans', 9733, NULL, NULL, 0, 0, NULL, NULL),
   (14, 'Photographs', 14, 'photo_sites.shp', 'conus', 1, 'SITE_ID', 'CAPTION', 'PHOTO', NULL, 1, 0, 0, 0, 0, 1, 16711935, 10, 1, 45, NULL, NULL, NULL, NULL, 0, 0, NULL, NULL),
   (15, 'Tract labels', 15, 'tract_labels.shp', 'conus', 0, NULL, 'Text', NULL, NULL, 1, 0, 0.6, 0, 3, 1, 8388608, NULL, NULL, NULL, NULL, NULL, 1, 10, 0, 0, NULL, NULL);
@@ -86,7 +86,7 @@ INSERT INTO LayerInfo (LayerId, LayerName, DisplayOrder, ShapeFile, ShapePath, I
     RenderFieldName, NumBreaks) VALUES
   (31, 'Alaska shaded relief', 1, 'relief_alaska.tif', 'alaska', 0, NULL, NULL, NULL, 1, 0, 0, 0, 4, 1, NULL, NULL, NULL, NULL, NULL, NULL, 0, 0, NULL, 0, NULL, NULL),
   (32, 'Alaska', 2, 'states_alaska.shp', 'alaska', 1, 'STATEFP', 'NAME', NULL, 1, 1, 0, 0, 2, 1, 13882323, NULL, 1, 6316128, NULL, NULL, 0, 0, NULL, 0, NULL, NULL),
-  (33, 'Alaska rivers', 3, 'rivers_alaska.shp', 'alaska', 1, 'LEVEL', 'KIND', NULL, 1, 0, 0, 0, 1, 1, 14120960, 1, 0, NULL, NULL, NULL, 0, 0, NULL, 0, NULL, NULL),
+  (33, 'Alaska rivers', 3, 'rivers_alaska.shp', 'alaska', 1, 'RIVER_ID', 'KIND', NULL, 1, 0, 0, 0, 1, 1, 14120960, 1, 0, NULL, NULL, NULL, 0, 0, NULL, 0, NULL, NULL),
   (34, 'Gold tracts', 4, 'tracts_akau.shp', 'alaska', 1, 'TRACT', 'TRACT', 'pages\akau.html', 1, 0, 0, 0, 2, 1, 55295, NULL, 4, 55295, NULL, NULL, 0, 0, NULL, 0, NULL, NULL),
   (35, 'Copper tracts', 5, 'tracts_akcu.shp', 'alaska', 1, 'TRACT', 'TRACT', 'pages\akcu.html', 1, 0, 0, 0, 2, 1, 3381759, NULL, 5, 3381759, NULL, NULL, 0, 0, NULL, 0, NULL, NULL),
   (36, 'Occurrences by site type', 6, 'deposits_alaska.shp', 'alaska', 1, 'SITE_ID', 'NAME', 'pages\deposits.html', 1, 0, 0, 0, 0, 1, 0, 5, 0, NULL, NULL, NULL, 0, 1, 'SiteTypeColors', 0, 'SITE_TYPE', NULL),

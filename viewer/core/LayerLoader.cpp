@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/gisfiles/LayerFiles.h"
 #include "platform/projectdb/Database.h"
 #include "platform/projectdb/DatabaseError.h"
 #include "platform/sys/FileSystemPath.h"
@@ -54,6 +55,38 @@ AppError itemNotFound() {
     return AppError(3265, "Item not found in this collection.");
 }
 
+// The layer's drawing reads the attribute table (.dbf) of its shapefile.
+bool drawingReadsAttributes(const RowReader& row) {
+    return row.yes("LabelRendered") ||
+           (row.yes("ValueMapRendered") && row.text("ValueMapLut").empty()) ||
+           row.yes("ClassBreakRendered") || row.integer("SymbolType") == 3;
+}
+
+// What keeps a layer's files from drawing what they hold, as a message naming the
+// file; empty when nothing does. Damage that draws part of a layer, or draws it in
+// the wrong place, must not pass in silence.
+std::string layerFileFault(const std::string& folder, const std::string& name, bool isImage,
+                           const RowReader& row) {
+    const std::string stored = folder + "\\" + name;
+    const std::filesystem::path file = sys::toFileSystemPath(stored);
+    try {
+        if (isImage) {
+            return gisfiles::inspectImage(file).georeferenced
+                       ? std::string()
+                       : "Image has no world file: " + stored;
+        }
+        const std::filesystem::path shp = sys::toFileSystemPath(stored + ".shp");
+        if (drawingReadsAttributes(row) &&
+            !gisfiles::sidecar(shp.parent_path(), shp.stem().string(), ".dbf")) {
+            return "FileExists check failed: " + stored + ".dbf";
+        }
+        const std::string damage = gisfiles::truncatedRecords(shp);
+        return damage.empty() ? std::string() : "Shapefile damaged: " + stored + ".shp: " + damage;
+    } catch (const gisfiles::LayerFileError& e) {
+        return e.what();
+    }
+}
+
 std::string numberedText(const AppError& e) {
     return std::to_string(e.number()) + "\r\n" + e.what();
 }
@@ -95,6 +128,10 @@ bool loadLayer(projectdb::Database& db, const RowReader& row, cMapInfo& map,
             ui::messageBox("Can not find layer " + file, kProgramTitle, ui::Icon::Critical);
             return false;
         }
+        if (const std::string fault = layerFileFault(folder, name, true, row); !fault.empty()) {
+            ui::messageBox(fault, kProgramTitle, ui::Icon::Critical);
+            return false;
+        }
         auto image = std::make_shared<mapcomponent::ImageLayer>();
         image->setFile(qs(file));
         layer = image;
@@ -115,6 +152,10 @@ bool loadLayer(projectdb::Database& db, const RowReader& row, cMapInfo& map,
         const auto dataset = connection.findGeoDataset(qs(name));
         if (!dataset) {
             ui::messageBox("FindGeoDataSet failed: " + shp, kProgramTitle, ui::Icon::Critical);
+            return false;
+        }
+        if (const std::string fault = layerFileFault(folder, name, false, row); !fault.empty()) {
+            ui::messageBox(fault, kProgramTitle, ui::Icon::Critical);
             return false;
         }
         dataset->setAllowSharing(true);
@@ -281,9 +322,17 @@ void SetClassBreaks(mapcomponent::FeatureLayer& layer, const std::string& field,
     if (count > kMaxBreaks) {
         throw AppError(6, "Overflow");
     }
-    const auto stats = layer.Records()->calculateStatistics(qs(field));
+    const auto records = layer.Records();
+    const auto stats = records->calculateStatistics(qs(field));
     if (!stats) {
-        throw itemNotFound();
+        const std::string file =
+            layer.geoDataset() ? layer.geoDataset()->path().toStdString() : std::string();
+        if (records->Fields(qs(field))) {
+            throw AppError(13, "Type mismatch: class breaks need a numeric field; " + field +
+                                   " of " + file + " is not numeric");
+        }
+        throw AppError(3265,
+                       "Item not found in this collection: " + file + " has no field " + field);
     }
     auto renderer = std::make_shared<mapcomponent::ClassBreaksRenderer>();
     renderer->Field = qs(field);

@@ -1,0 +1,56 @@
+// The drawing a new layer gets when its user names none: chosen from the data.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/gisfiles/LayerFiles.h"
+#include "tools/tvproject/SqliteStore.h"
+
+namespace tractview::tvproject {
+
+// A text field with at most this many values gets a value map with a palette.
+inline constexpr std::size_t kMaxPaletteValues = 12;
+inline constexpr int kDefaultBreaks = 5;
+
+// The rows of a value map's look-up table: value, colour, style.
+struct LookupTable {
+    std::string name;
+    std::string field;
+    struct Entry {
+        std::string value;
+        std::int64_t color;
+        int style;
+    };
+    std::vector<Entry> entries;
+};
+
+struct LayerDrawing {
+    std::map<std::string, SqlValue> columns;  // LayerInfo columns by name
+    std::optional<LookupTable> lookup;
+    std::string description;  // "single symbol", "value map of KIND", ...
+};
+
+// An image layer: SymbolType 4.
+LayerDrawing imageDrawing();
+
+// A shapefile layer drawn by `field` when not empty: a value map with a
+// readable palette for a text field of few distinct values, class breaks for
+// a numeric field, a single symbol otherwise. `layerIndex` varies the single
+// symbol's colour from layer to layer. Throws ProjectError when the field is
+// not in the file.
+LayerDrawing vectorDrawing(const std::filesystem::path& shp, const gisfiles::VectorSource& source,
+                           const std::string& field, const std::string& lookupName, int layerIndex);
+
+// The key, label and identify settings a shapefile suggests: the first field
+// whose values are all different is the identifier, a NAME-like text field the
+// label.
+std::map<std::string, SqlValue> identifyColumns(const std::filesystem::path& shp,
+                                                const gisfiles::VectorSource& source);
+
+// The palette of value maps, distinct at a glance and readable on white.
+const std::vector<std::int64_t>& valuePalette();
+
+}  // namespace tractview::tvproject
