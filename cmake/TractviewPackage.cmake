@@ -19,16 +19,16 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS usr/${TRACTVIEW_INSTALL_LIBDIR})
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "odbc-postgresql, libsqliteodbc, postgresql-postgis")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "map viewer for mineral resource assessments")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
- tractview shows the maps and views of a mineral resource assessment: permissive
- tracts, known deposits and the geology behind them. It identifies, finds,
- queries, selects, charts, exports and prints, and explains each tract with
- its rationale page.
- .
- The package also holds the data-source plug-ins (CAD drawings in DXF, DGN and
- DWG; ODBC attribute tables; a spatial database server on PostgreSQL/PostGIS),
- registered for every user of the machine, the command-line tool dsinfo, and
- a sample assessment project.")
+# The body under the summary line; CPack indents it and marks the empty line.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "tractview shows the maps and views of a mineral resource assessment:
+permissive tracts, known deposits and the geology behind them. It
+identifies, finds, queries, selects, charts, exports and prints, and
+explains each tract with its rationale page.
+
+The package also holds the data-source plug-ins (CAD drawings in DXF, DGN
+and DWG; ODBC attribute tables; a spatial database server on
+PostgreSQL/PostGIS), registered for every user of the machine, the
+command-line tool dsinfo, and a sample assessment project.")
 
 # Maintainer scripts, with the installed folders filled in.
 set(TRACTVIEW_PACKAGE_PREFIX ${CPACK_PACKAGING_INSTALL_PREFIX})

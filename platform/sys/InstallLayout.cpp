@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 namespace tractview::sys {
 
@@ -20,8 +21,10 @@ std::string programFilesFolder(const std::string& executableFolder,
     return std::filesystem::is_directory(installed, error) ? installed.string() : executableFolder;
 }
 
-std::string libraryDir() {
-    return programFilesFolder(executableFolder(), kInstalledLibraryFolder);
+std::optional<std::string> installedLibraryDir() {
+    const std::string exe = executableFolder();
+    std::string folder = programFilesFolder(exe, kInstalledLibraryFolder);
+    return folder == exe ? std::nullopt : std::optional<std::string>(std::move(folder));
 }
 
 }  // namespace tractview::sys

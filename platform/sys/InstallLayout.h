@@ -6,6 +6,7 @@
 // use the same folder names.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace tractview::sys {
@@ -21,7 +22,8 @@ std::string executableFolder();
 std::string programFilesFolder(const std::string& executableFolder,
                                const std::string& installedFolder);
 
-// The folder of the running program's libraries and plug-ins.
-std::string libraryDir();
+// <prefix>/lib/tractview when the running program is installed; nothing for
+// a program run from its build folder.
+std::optional<std::string> installedLibraryDir();
 
 }  // namespace tractview::sys

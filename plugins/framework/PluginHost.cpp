@@ -45,8 +45,12 @@ std::string PluginHost::LibraryPath(const std::string& registeredFile) const {
     if (std::filesystem::exists(inProgramDir, error))
         return inProgramDir;
     // An installed program keeps its plug-ins apart from its project.
-    const std::string installed = tractview::sys::libraryDir() + "/" + file;
-    return std::filesystem::exists(installed, error) ? installed : inProgramDir;
+    if (const auto libraries = tractview::sys::installedLibraryDir()) {
+        const std::string installed = *libraries + "/" + file;
+        if (std::filesystem::exists(installed, error))
+            return installed;
+    }
+    return inProgramDir;
 }
 
 void* PluginHost::OpenLibrary(const std::string& path) {

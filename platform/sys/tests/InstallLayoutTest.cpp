@@ -27,8 +27,8 @@ TEST(InstallLayoutTest, FoldersComeFromThePrefixOnlyWhenInstalled) {
               (prefix.path() / "share" / "tractview").string());
 }
 
-TEST(InstallLayoutTest, ABuildFolderKeepsLibrariesBesideTheExecutable) {
-    EXPECT_EQ(libraryDir(), executableFolder());
+TEST(InstallLayoutTest, ABuildFolderIsNoInstalledTree) {
+    EXPECT_EQ(installedLibraryDir(), std::nullopt);
     EXPECT_EQ(executableFolder(),
               std::filesystem::read_symlink("/proc/self/exe").parent_path().string());
 }

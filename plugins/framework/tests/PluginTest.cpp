@@ -65,8 +65,7 @@ TEST_F(PluginRegistry, LibraryNamesMapToOurs) {
     EXPECT_EQ(PluginHost::LibraryFileName("linktab"), "liblinktab.so");
     EXPECT_EQ(PluginHost::LibraryFileName("libfoo.so"), "libfoo.so");
     EXPECT_EQ(PluginHost::LibraryFileName("foo.so"), "libfoo.so");
-    // Found in neither the program folder nor the program's library folder.
-    EXPECT_EQ(PluginHost("/opt/tv").LibraryPath("nosuch.dll"), "/opt/tv/libnosuch.so");
+    EXPECT_EQ(PluginHost("/opt/tv").LibraryPath("draftsrc.dll"), "/opt/tv/libdraftsrc.so");
 }
 
 // Package installation registers plug-ins in the machine's registry; a user's
