@@ -17,6 +17,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The plug-ins and shared libraries link to each other inside the package
 # (relative to the staging folder dpkg-shlibdeps runs in).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS usr/${TRACTVIEW_INSTALL_LIBDIR})
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-qpa-plugins, fonts-liberation2")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "odbc-postgresql, libsqliteodbc, postgresql-postgis")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "map viewer for mineral resource assessments")
 # The body under the summary line; CPack indents it and marks the empty line.
