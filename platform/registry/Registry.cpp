@@ -45,6 +45,16 @@ std::filesystem::path Registry::defaultDirectory() {
     return *config / "tractview" / "registry";
 }
 
+std::optional<std::filesystem::path> Registry::systemDirectory() {
+    if (auto chosen = environmentPath("TRACTVIEW_SYSTEM_REGISTRY_DIR")) {
+        return chosen;
+    }
+    if (environmentPath("TRACTVIEW_REGISTRY_DIR")) {
+        return std::nullopt;
+    }
+    return std::filesystem::path("/var/lib/tractview/registry");
+}
+
 Registry::Registry() : directory_(defaultDirectory()) {}
 
 Registry::Registry(std::filesystem::path directory) : directory_(std::move(directory)) {}

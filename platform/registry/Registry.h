@@ -27,6 +27,12 @@ class Registry {
     // else ~/.config/tractview/registry. Throws RegistryError without a home.
     static std::filesystem::path defaultDirectory();
 
+    // The machine's own registry, shared by every user and written by package
+    // installation: $TRACTVIEW_SYSTEM_REGISTRY_DIR when set; none when
+    // TRACTVIEW_REGISTRY_DIR is set (a chosen folder stands for the whole
+    // registry, so tests see nothing else); else /var/lib/tractview/registry.
+    static std::optional<std::filesystem::path> systemDirectory();
+
     const std::filesystem::path& directory() const { return directory_; }
 
     // Key paths are backslash-separated and matched without regard to case.

@@ -1,5 +1,7 @@
 #include "platform/sys/ProgramDir.h"
 
+#include "platform/sys/InstallLayout.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -26,12 +28,6 @@ std::string absoluteFolder(const std::string& folder) {
     return withoutTrailingSeparators(error ? folder : absolute.lexically_normal().string());
 }
 
-std::string executableFolder() {
-    std::error_code error;
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::string(".") : exe.parent_path().string();
-}
-
 }  // namespace
 
 void initProgramDir(int argc, const char* const* argv) {
@@ -46,9 +42,13 @@ void initProgramDir(int argc, const char* const* argv) {
             found = argument.substr(option.size() + 1);
         }
     }
+    setProgramDir(found);
+}
+
+void setProgramDir(const std::string& folder) {
     // Made absolute now, so a later change of the current folder cannot move it.
     std::lock_guard lock(overrideMutex);
-    commandLineOverride = found.empty() ? std::string() : absoluteFolder(found);
+    commandLineOverride = folder.empty() ? std::string() : absoluteFolder(folder);
 }
 
 std::string programDir() {
@@ -62,7 +62,7 @@ std::string programDir() {
     if (home != nullptr && *home != '\0') {
         return absoluteFolder(home);
     }
-    return executableFolder();
+    return programFilesFolder(executableFolder(), kInstalledDataFolder);
 }
 
 }  // namespace tractview::sys

@@ -10,10 +10,14 @@ namespace tractview::sys {
 // "--program-dir=DIR" (the last one wins); without one, forgets an earlier one.
 void initProgramDir(int argc, const char* const* argv);
 
+// Remembers `folder` as if it came from the command line; empty forgets it.
+void setProgramDir(const std::string& folder);
+
 // The program folder as an absolute path without a trailing separator, ready
 // for the stored style of joining (folder + "\" + name). In order of
 // precedence: the folder from the command line, the TRACTVIEW_HOME environment
-// variable when set and not empty, the folder of the running executable.
+// variable when set and not empty, <prefix>/share/tractview for an installed
+// program (executable in <prefix>/bin), else the folder of the executable.
 std::string programDir();
 
 }  // namespace tractview::sys

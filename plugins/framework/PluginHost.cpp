@@ -2,6 +2,9 @@
 
 #include <dlfcn.h>
 
+#include <filesystem>
+
+#include "platform/sys/InstallLayout.h"
 #include "platform/sys/ProgramDir.h"
 #include "plugins/framework/Registry.h"
 #include "plugins/framework/TextCompare.h"
@@ -36,7 +39,18 @@ std::string PluginHost::LibraryFileName(const std::string& registeredFile) {
 }
 
 std::string PluginHost::LibraryPath(const std::string& registeredFile) const {
-    return m_programDir + "/" + LibraryFileName(registeredFile);
+    const std::string file = LibraryFileName(registeredFile);
+    const std::string inProgramDir = m_programDir + "/" + file;
+    std::error_code error;
+    if (std::filesystem::exists(inProgramDir, error))
+        return inProgramDir;
+    // An installed program keeps its plug-ins apart from its project.
+    if (const auto libraries = tractview::sys::installedLibraryDir()) {
+        const std::string installed = *libraries + "/" + file;
+        if (std::filesystem::exists(installed, error))
+            return installed;
+    }
+    return inProgramDir;
 }
 
 void* PluginHost::OpenLibrary(const std::string& path) {

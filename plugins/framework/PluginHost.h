@@ -36,6 +36,8 @@ class PluginHost {
     // Our library name for a registered file name: "draftsrc.dll" gives
     // "libdraftsrc.so"; a name already in our form is kept.
     static std::string LibraryFileName(const std::string& registeredFile);
+    // The library in the program folder, else, for an installed program, in
+    // <prefix>/lib/tractview; the program folder's path when neither has it.
     std::string LibraryPath(const std::string& registeredFile) const;
 
     // The factory of the plug-in registered under `typeName` (compared

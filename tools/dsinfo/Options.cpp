@@ -6,6 +6,7 @@
 
 const char kDsInfoUsage[] =
     "usage: dsinfo [--program-dir DIR] COMMAND [OPTIONS]\n"
+    "       dsinfo --help | --version\n"
     "\n"
     "  register LIBRARY      register a plug-in library (runs its DllRegisterServer)\n"
     "  unregister LIBRARY    unregister a plug-in library (runs its DllUnregisterServer)\n"

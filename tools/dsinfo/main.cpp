@@ -21,6 +21,10 @@ int main(int argc, char** argv) {
             std::cout << kDsInfoUsage;
             return 0;
         }
+        if (arg == "--version") {
+            std::cout << "dsinfo " TRACTVIEW_VERSION "\n";
+            return 0;
+        }
         args.push_back(std::move(arg));
     }
     DsInfoOptions options;

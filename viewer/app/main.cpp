@@ -1,9 +1,14 @@
 // tractview: the region chooser, then the main window on the chosen region's map.
 // With --export FILE it draws the map into a picture instead and exits; with
-// --print FILE.pdf it prints the map page into a PDF file and exits.
+// --print FILE.pdf it prints the map page into a PDF file and exits. A project
+// file named on the command line is opened instead of the program's own.
 #include <QApplication>
 #include <iostream>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/sys/ProgramDir.h"
 #include "platform/sys/SingleInstance.h"
@@ -11,6 +16,7 @@
 #include "viewer/core/AppError.h"
 #include "viewer/core/HeadlessExport.h"
 #include "viewer/core/ProgramState.h"
+#include "viewer/core/ProjectArgument.h"
 #include "viewer/core/Resources.h"
 #include "viewer/core/Startup.h"
 #include "viewer/core/frmChooser.h"
@@ -23,21 +29,58 @@
 
 using namespace tractview;
 
+namespace {
+
+constexpr char kUsage[] =
+    "usage: tractview [--program-dir DIR] [PROJECT.qop]\n"
+    "       tractview [--program-dir DIR] [PROJECT.qop] --export FILE.png [--region "
+    "Alaska|Conus]\n"
+    "                 [--view ID] [--size WxH] [--database DB]\n"
+    "       tractview [--program-dir DIR] [PROJECT.qop] --print FILE.pdf [--region "
+    "Alaska|Conus]\n"
+    "                 [--view ID] [--size WxH] [--title TEXT] [--database DB]\n"
+    "       tractview --help | --version\n";
+
+// --help and --version answer before a window system is asked for.
+std::optional<int> answerAboutTheProgram(int argc, char** argv) {
+    for (int i = 1; i < argc && std::string_view(argv[i]) != "--"; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--help") {
+            std::cout << kUsage << "\nSee tractview(1) for the whole description.\n";
+            return 0;
+        }
+        if (argument == "--version") {
+            std::cout << "tractview " TRACTVIEW_VERSION "\n";
+            return 0;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (const auto answered = answerAboutTheProgram(argc, argv)) {
+        return *answered;
+    }
     sys::initProgramDir(argc, argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName(core::kProgramTitle);
     ui::QtUiService qtUi;
     ui::setUiService(&qtUi);
 
+    std::vector<std::string> arguments;
+    for (const QString& argument : QApplication::arguments().mid(1)) {
+        arguments.push_back(argument.toStdString());
+    }
+    if (const std::string project = core::projectFileArgument(arguments); !project.empty()) {
+        core::useProjectFile(project);
+    }
+
     std::string error;
     const auto exportOptions = core::parseExportOptions(QApplication::arguments(), error);
     if (!error.empty()) {
-        std::cerr << "tractview: " << error << '\n'
-                  << "usage: tractview [--program-dir DIR] [--export FILE.png [--region "
-                     "Alaska|Conus] [--view ID] [--size WxH] [--database DB]]\n"
-                  << "       tractview [--program-dir DIR] --print FILE.pdf [--region "
-                     "Alaska|Conus] [--view ID] [--size WxH] [--title TEXT] [--database DB]\n";
+        std::cerr << "tractview: " << error << '\n' << kUsage;
         return 2;
     }
     if (exportOptions) {

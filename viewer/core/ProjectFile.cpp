@@ -1,6 +1,7 @@
 #include "viewer/core/ProjectFile.h"
 
 #include <filesystem>
+#include <utility>
 
 #include "platform/profile/IniFile.h"
 #include "platform/sys/FileSystemPath.h"
@@ -12,8 +13,18 @@ std::string programFile(std::string_view name) {
     return sys::programDir() + "\\" + std::string(name);
 }
 
+namespace {
+
+std::string chosenProjectFile;
+
+}  // namespace
+
 std::string projectFilePath() {
-    return programFile("tractview.qop");
+    return chosenProjectFile.empty() ? programFile("tractview.qop") : chosenProjectFile;
+}
+
+void setProjectFile(std::string file) {
+    chosenProjectFile = std::move(file);
 }
 
 std::string ReadProjectKey(std::string_view section, std::string_view key, std::string_view file) {

@@ -7,8 +7,12 @@
 
 namespace tractview::core {
 
-// Program folder + "\" + "tractview.qop", as stored paths are written.
+// Program folder + "\" + "tractview.qop", as stored paths are written, or
+// the file given to setProjectFile.
 std::string projectFilePath();
+
+// Makes `file` the project file; empty returns to tractview.qop.
+void setProjectFile(std::string file);
 
 // A value of the project file (or of `file` when not empty) as an 80-character
 // buffer holds it: at most 79 characters; empty when file, section or key is missing.

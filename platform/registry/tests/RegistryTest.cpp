@@ -67,6 +67,30 @@ TEST_F(RegistryTest, FindsItsFolderFromTheEnvironment) {
     }
 }
 
+// Package installation writes the machine's folder; a chosen registry folder
+// hides it, so tests never see what is installed on the machine.
+TEST_F(RegistryTest, FindsTheMachinesFolderFromTheEnvironment) {
+    struct Case {
+        const char* systemDir;
+        const char* registryDir;
+        std::optional<std::filesystem::path> expected;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, "/var/lib/tractview/registry"},
+        {"", "", "/var/lib/tractview/registry"},
+        {nullptr, "/r", std::nullopt},
+        {"/s", "/r", "/s"},
+        {"/s", nullptr, "/s"},
+    };
+    for (const Case& c : cases) {
+        ScopedEnvironment systemDir("TRACTVIEW_SYSTEM_REGISTRY_DIR", c.systemDir);
+        ScopedEnvironment registryDir("TRACTVIEW_REGISTRY_DIR", c.registryDir);
+        EXPECT_EQ(Registry::systemDirectory(), c.expected)
+            << (c.systemDir ? c.systemDir : "unset") << ", "
+            << (c.registryDir ? c.registryDir : "unset");
+    }
+}
+
 TEST_F(RegistryTest, OpensKeysWithOrWithoutCreatingThem) {
     EXPECT_FALSE(registry_.openKey(Hive::LocalMachine, kDataSources));
     EXPECT_FALSE(std::filesystem::exists(hiveFile(Hive::LocalMachine)))

@@ -68,6 +68,37 @@ TEST_F(PluginRegistry, LibraryNamesMapToOurs) {
     EXPECT_EQ(PluginHost("/opt/tv").LibraryPath("draftsrc.dll"), "/opt/tv/libdraftsrc.so");
 }
 
+// Package installation registers plug-ins in the machine's registry; a user's
+// own registrations sit over them, and neither side's changes reach the other.
+TEST_F(PluginRegistry, UserRegistrationsSitOverTheMachines) {
+    TempDir machineDir;
+    {
+        ScopedEnv asInstaller{"TRACTVIEW_REGISTRY_DIR", machineDir.str()};
+        RegisterPlugin(PluginKind::DataSource, "Cad", "draftsrc.dll");
+        RegisterPlugin(PluginKind::DataSource, "Kova80", "kovasrc80.dll");
+    }
+    EXPECT_FALSE(KeyExists(PluginKind::DataSource)) << "a chosen registry folder stands alone";
+
+    ScopedEnv machine{"TRACTVIEW_SYSTEM_REGISTRY_DIR", machineDir.str()};
+    EXPECT_TRUE(KeyExists(PluginKind::DataSource));
+    EXPECT_EQ(ValuesOf(PluginKind::DataSource),
+              (Values{{"Cad", "draftsrc.dll"}, {"Kova80", "kovasrc80.dll"}}));
+
+    RegisterPlugin(PluginKind::DataSource, "CAD", "mydraft.dll");
+    UnregisterPlugin(PluginKind::DataSource, "Kova80");  // the machine's: out of reach
+    EXPECT_EQ(ValuesOf(PluginKind::DataSource),
+              (Values{{"CAD", "mydraft.dll"}, {"Kova80", "kovasrc80.dll"}}));
+
+    {
+        ScopedEnv asInstaller{"TRACTVIEW_REGISTRY_DIR", machineDir.str()};
+        ScopedEnv alone{"TRACTVIEW_SYSTEM_REGISTRY_DIR", ""};
+        UnregisterPlugin(PluginKind::DataSource, "Cad");
+        UnregisterPlugin(PluginKind::DataSource, "Kova80");
+        EXPECT_TRUE(ValuesOf(PluginKind::DataSource).empty());
+    }
+    EXPECT_EQ(ValuesOf(PluginKind::DataSource), (Values{{"CAD", "mydraft.dll"}}));
+}
+
 TEST_F(PluginRegistry, HostLoadsARegisteredPlugin) {
     PluginHost host(BuildBinDir().string());
     ASSERT_TRUE(host.RegisterLibrary(Library("libtestsrc.so"))) << host.GetLastError();
