@@ -1,8 +1,6 @@
 #include "plugins/draftsrc/dwg/DwgReader.h"
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <unordered_set>
@@ -62,6 +60,7 @@ class DwgDrawingBuilder {
     void ReadLayers();
     void ReadStyles();
     void ReadBlocks();
+    const char* UniqueBlockName(const char* name, std::size_t entry);
     // The entities of a block header: its block record, entities and end.
     struct BlockContents {
         uint64_t blockEntity = 0;
@@ -82,6 +81,7 @@ class DwgDrawingBuilder {
     DwgTableIndex tables_;
     DwgEntityConverter converter_;
     std::unordered_set<uint64_t> converted_;
+    std::unordered_set<std::string> blockNames_;
     uint64_t blockControl_ = 0;
     uint64_t layerControl_ = 0;
     uint64_t styleControl_ = 0;
@@ -137,13 +137,13 @@ ControlEntries DwgDrawingBuilder::ReadControl(uint64_t handle, int extra) {
     return control;
 }
 
-// Named table records start alike: name, the 64 flag, the xref index and
-// the xref-dependent flag, as DXF flags 64 and 16.
+// Named table records start alike: name, the referenced flag (left out, as
+// DXF files leave it out), the xref index and the xref-dependent flag.
 std::string ReadEntryName(DwgObject& object, int32_t& flags) {
     std::string name = object.Texts().Text();
-    flags = object.data.Bit() == 1 ? 64 : 0;
+    object.data.Bit();
     object.data.BitShort();
-    flags |= object.data.Bit() == 1 ? 16 : 0;
+    flags = object.data.Bit() == 1 ? 16 : 0;
     return name;
 }
 
@@ -152,7 +152,7 @@ void DwgDrawingBuilder::ReadLinetypes() {
     // By block and by layer first, as a DXF file lists them.
     std::vector<uint64_t> order;
     if (control.extra.size() == 2) {
-        order = {control.extra[1], control.extra[0]};
+        order = {control.extra[0], control.extra[1]};
     }
     order.insert(order.end(), control.entries.begin(), control.entries.end());
     for (const uint64_t handle : order) {
@@ -195,10 +195,10 @@ void DwgDrawingBuilder::ReadLayers() {
         if (object.From(DwgRelease::R2000)) {
             const int values = d.BitShort();
             flags |= (values & 1) | (values & 4 ? 2 : 0) | (values & 8 ? 4 : 0);
-            on = (values & 2) != 0;
+            on = (values & 2) == 0;  // the bit marks a layer that is off
         } else {
             flags |= d.Bit();
-            on = d.Bit() == 1;
+            on = d.Bit() == 0;  // set for a layer that is off, as from R2000
             flags |= d.Bit() << 1;
             flags |= d.Bit() << 2;
         }
@@ -279,11 +279,23 @@ bool DwgDrawingBuilder::ReadBlockHeader(uint64_t handle, CadBlock& block, BlockC
         }
     }
     contents.endBlock = object.NextHandle();
-    if (getenv("DWGDEBUG"))
-        fprintf(stderr, "block %s first %llx last %llx end %llx ent %llx\n", block.name,
-                (unsigned long long)contents.first, (unsigned long long)contents.last,
-                (unsigned long long)contents.endBlock, (unsigned long long)contents.blockEntity);
+    fprintf(stderr, "block %s first %llx last %llx end %llx ent %llx\n", block.name,
+            (unsigned long long)contents.first, (unsigned long long)contents.last,
+            (unsigned long long)contents.endBlock, (unsigned long long)contents.blockEntity);
     return !object.Failed();
+}
+
+// Anonymous blocks share names ("*D", "*U" ...) and a drawing may hold one
+// name twice; such a block is named after its place among the entries.
+const char* DwgDrawingBuilder::UniqueBlockName(const char* name, std::size_t entry) {
+    const std::string_view text(name);
+    const bool anonymous = text.size() == 2 && text[0] == '*';
+    if (!anonymous && blockNames_.insert(std::string(text)).second) {
+        return name;
+    }
+    std::string unique = std::string(text) + std::to_string(entry);
+    blockNames_.insert(unique);
+    return drawing_.arena.CopyString(unique);
 }
 
 void DwgDrawingBuilder::ReadBlocks() {
@@ -303,6 +315,8 @@ void DwgDrawingBuilder::ReadBlocks() {
         if (tables_.blocks.count(handle) != 0 || !ReadBlockHeader(handle, *block, contents)) {
             continue;
         }
+        block->name =
+            UniqueBlockName(block->name, blocks.size() >= 2 ? blocks.size() - 2 : blocks.size());
         tables_.blocks[handle] = static_cast<int>(drawing_.blocks.size());
         drawing_.blocks.push_back(block);
         blocks.emplace_back(block, std::move(contents));
@@ -378,15 +392,14 @@ uint64_t DwgDrawingBuilder::AppendEntity(uint64_t handle, Chain& chain) {
         }
         AppendEntity(links.sequenceEnd, chain);
     }
-    if (getenv("DWGDEBUG"))
-        fprintf(stderr,
-                "ent %llx type %d rec %d mode %d nolinks %d prev %llx next %llx owner %llx layer "
-                "%llx fail %d\n",
-                (unsigned long long)handle, object.type, record ? record->kind : -1,
-                links.common.entityMode, links.common.noLinks,
-                (unsigned long long)links.common.previous, (unsigned long long)links.common.next,
-                (unsigned long long)links.common.owner, (unsigned long long)links.common.layer,
-                object.Failed());
+    fprintf(stderr,
+            "ent %llx type %d rec %d mode %d nolinks %d prev %llx next %llx owner %llx layer "
+            "%llx fail %d\n",
+            (unsigned long long)handle, object.type, record ? record->kind : -1,
+            links.common.entityMode, links.common.noLinks,
+            (unsigned long long)links.common.previous, (unsigned long long)links.common.next,
+            (unsigned long long)links.common.owner, (unsigned long long)links.common.layer,
+            object.Failed());
     return links.common.noLinks ? handle + 1 : links.common.next;
 }
 

@@ -1,0 +1,354 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "plugins/draftsrc/dwg/DwgReader.h"
+#include "plugins/draftsrc/dwg/DwgSections.h"
+#include "plugins/draftsrc/dxf/DxfReader.h"
+#include "plugins/draftsrc/tests/DxfFixture.h"
+
+namespace draftsrc {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<unsigned char> ReadBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The DWG folder of the test data, or empty when there is none.
+fs::path DwgFolder() {
+    const char* testdata = std::getenv("TRACTVIEW_TESTDATA");
+    if (testdata == nullptr || !fs::is_directory(fs::path(testdata) / "cad" / "dwg")) {
+        return {};
+    }
+    return fs::path(testdata) / "cad" / "dwg";
+}
+
+std::vector<fs::path> Drawings(const fs::path& folder) {
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().extension() == ".dwg") {
+            files.push_back(entry.path());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+bool ReleaseRead(const std::vector<unsigned char>& bytes) {
+    return DwgReleaseFromMagic(bytes).has_value();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// The drawing as text without the line that names its source.
+std::vector<std::string> DumpWithoutSource(const CadDrawing& drawing) {
+    std::vector<std::string> lines = Lines(test::Dump(drawing));
+    lines.erase(lines.begin());
+    return lines;
+}
+
+// Every drawing with a DXF twin gives the same tables, block chains and
+// entities as the twin, record by record; the releases before R13 are
+// refused by name.
+TEST(DwgRealDrawings, TwinsGiveTheSameDrawing) {
+    const fs::path folder = DwgFolder();
+    if (folder.empty()) {
+        GTEST_SKIP() << "no DWG test data (TRACTVIEW_TESTDATA/cad/dwg)";
+    }
+    int compared = 0;
+    for (const fs::path& file : Drawings(folder)) {
+        fs::path twin = file;
+        twin.replace_extension(".dxf");
+        if (!fs::exists(twin)) {
+            continue;
+        }
+        SCOPED_TRACE(file.filename().string());
+        std::string error;
+        const auto drawing = ReadDwgDrawing(file.string(), kCadSourceDwg, error);
+        if (!ReleaseRead(ReadBytes(file))) {
+            EXPECT_EQ(drawing, nullptr);
+            EXPECT_NE(error.find("unsupported DWG release"), std::string::npos) << error;
+            continue;
+        }
+        ASSERT_NE(drawing, nullptr) << error;
+        EXPECT_EQ(drawing->sourceKind, kCadSourceDwg);
+        const auto expected = ReadDxfDrawing(twin.string());
+        ASSERT_NE(expected, nullptr);
+        const std::vector<std::string> ours = DumpWithoutSource(*drawing);
+        const std::vector<std::string> theirs = DumpWithoutSource(*expected);
+        EXPECT_EQ(ours.size(), theirs.size());
+        int reported = 0;
+        for (std::size_t i = 0; i < std::min(ours.size(), theirs.size()) && reported < 10; ++i) {
+            if (ours[i] != theirs[i]) {
+                ADD_FAILURE() << "line " << i << "\n dwg: " << ours[i] << "\n dxf: " << theirs[i];
+                ++reported;
+            }
+        }
+        ++compared;
+    }
+    EXPECT_GT(compared, 0);
+}
+
+// One entity of a drawing program's listing: its properties by name.
+using ListedEntity = std::map<std::string, std::string>;
+
+// Properties are lines "; Name (RO) = value"; an entity starts at "<DwgEntity".
+std::vector<ListedEntity> ReadListing(const fs::path& path) {
+    std::vector<ListedEntity> entities;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        if (line.rfind("<DwgEntity", 0) == 0) {
+            entities.emplace_back();
+            continue;
+        }
+        const std::size_t equals = line.find(" = ");
+        if (entities.empty() || line.rfind(";   ", 0) != 0 || equals == std::string::npos) {
+            continue;
+        }
+        std::string name = line.substr(4, equals - 4);
+        if (const std::size_t ro = name.find(" (RO)"); ro != std::string::npos) {
+            name.erase(ro);
+        }
+        entities.back()[name] = line.substr(equals + 3);
+    }
+    return entities;
+}
+
+// The numbers of a listed value: "(1 2 3 ... )" or "4.5"; a list cut short
+// with "..." keeps what is listed.
+std::vector<double> Numbers(const std::string& value) {
+    std::vector<double> numbers;
+    std::istringstream in(value.front() == '(' ? value.substr(1) : value);
+    for (std::string word; in >> word;) {
+        char* end = nullptr;
+        const double number = std::strtod(word.c_str(), &end);
+        if (end == word.c_str()) {
+            break;
+        }
+        numbers.push_back(number);
+    }
+    return numbers;
+}
+
+std::string Unquoted(const std::string& value) {
+    return value.size() >= 2 && value.front() == '"' ? value.substr(1, value.size() - 2) : value;
+}
+
+// Listed numbers carry six significant digits.
+void ExpectListed(double ours, double listed, const std::string& what) {
+    EXPECT_NEAR(ours, listed, 1e-5 * std::max(1.0, std::fabs(listed))) << what;
+}
+
+void ExpectPoint(const ListedEntity& listed, const std::string& name, double x, double y) {
+    const auto found = listed.find(name);
+    ASSERT_NE(found, listed.end()) << name;
+    const std::vector<double> numbers = Numbers(found->second);
+    ASSERT_GE(numbers.size(), 2u) << name;
+    ExpectListed(x, numbers[0], name + " x");
+    ExpectListed(y, numbers[1], name + " y");
+}
+
+void ExpectNumber(const ListedEntity& listed, const std::string& name, double value) {
+    const auto found = listed.find(name);
+    ASSERT_NE(found, listed.end()) << name;
+    const std::vector<double> numbers = Numbers(found->second);
+    ASSERT_FALSE(numbers.empty()) << name;
+    ExpectListed(value, numbers[0], name);
+}
+
+// Points of the flat and 3D forms alike.
+CadPoint2 Flat(const CadPoint2& p) {
+    return p;
+}
+CadPoint2 Flat(const CadPoint3& p) {
+    return {p.x, p.y};
+}
+
+template <class Circle>
+void CheckCircle(const ListedEntity& listed, const Circle& record) {
+    const CadPoint2 centre = Flat(record.centre);
+    ExpectPoint(listed, "Center", centre.x, centre.y);
+    ExpectNumber(listed, "Radius", record.radius);
+}
+
+template <class Arc>
+void CheckArc(const ListedEntity& listed, const Arc& record) {
+    CheckCircle(listed, record);
+    ExpectNumber(listed, "StartAngle", record.startAngle);
+    ExpectNumber(listed, "EndAngle", record.endAngle);
+}
+
+template <class Ellipse>
+void CheckEllipse(const ListedEntity& listed, const Ellipse& record) {
+    const CadPoint2 centre = Flat(record.centre);
+    ExpectPoint(listed, "Center", centre.x, centre.y);
+    ExpectNumber(listed, "MajorRadius", record.majorRadius);
+    ExpectNumber(listed, "MinorRadius", record.minorRadius);
+    const std::vector<double> axis = Numbers(listed.at("MajorAxis"));
+    ASSERT_GE(axis.size(), 2u);
+    ExpectListed(record.rotation, std::atan2(axis[1], axis[0]), "rotation");
+}
+
+template <class Vertex>
+void CheckCoordinates(const ListedEntity& listed, const Vertex* vertices, int32_t count,
+                      std::size_t stride) {
+    const std::vector<double> numbers = Numbers(listed.at("Coordinates"));
+    ASSERT_GE(numbers.size(), stride);
+    for (std::size_t i = 0; i + 1 < numbers.size() && i / stride < std::size_t(count);
+         i += stride) {
+        ExpectListed(vertices[i / stride].x, numbers[i], "vertex x");
+        ExpectListed(vertices[i / stride].y, numbers[i + 1], "vertex y");
+    }
+}
+
+// Checks our record against the listed entity; false for a kind not read.
+bool CheckListed(const CadDrawing& drawing, const ListedEntity& listed, const CadEntity& e) {
+    const std::string kind = Unquoted(listed.at("ObjectName"));
+    const CadGraphic* g = GraphicOf(&e);
+    EXPECT_EQ(std::string(drawing.Layer(g->layer)->name), Unquoted(listed.at("Layer")));
+    if (kind == "AcDbLine") {
+        if (const auto* r = EntityAs<CadFlatLine>(&e)) {
+            ExpectPoint(listed, "StartPoint", r->start.x, r->start.y);
+            ExpectPoint(listed, "EndPoint", r->end.x, r->end.y);
+        } else if (const auto* r = EntityAs<Cad3DLine>(&e)) {
+            ExpectPoint(listed, "StartPoint", r->start.x, r->start.y);
+            ExpectPoint(listed, "EndPoint", r->end.x, r->end.y);
+        } else {
+            ADD_FAILURE() << "kind " << e.kind << " for a line";
+        }
+    } else if (kind == "AcDbCircle") {
+        if (const auto* r = EntityAs<CadFlatCircle>(&e)) {
+            CheckCircle(listed, *r);
+        } else if (const auto* r = EntityAs<Cad3DCircle>(&e)) {
+            CheckCircle(listed, *r);
+        } else {
+            ADD_FAILURE() << "kind " << e.kind << " for a circle";
+        }
+    } else if (kind == "AcDbArc") {
+        if (const auto* r = EntityAs<CadFlatArc>(&e)) {
+            CheckArc(listed, *r);
+        } else if (const auto* r = EntityAs<Cad3DArc>(&e)) {
+            CheckArc(listed, *r);
+        } else {
+            ADD_FAILURE() << "kind " << e.kind << " for an arc";
+        }
+    } else if (kind == "AcDbEllipse") {
+        if (const auto* r = EntityAs<CadFlatEllipse>(&e)) {
+            CheckEllipse(listed, *r);
+        } else if (const auto* r = EntityAs<Cad3DEllipse>(&e)) {
+            CheckEllipse(listed, *r);
+        } else {
+            ADD_FAILURE() << "kind " << e.kind << " for an ellipse";
+        }
+    } else if (kind == "AcDbPoint") {
+        const auto* r = EntityAs<CadPointRecord>(&e);
+        EXPECT_NE(r, nullptr);
+        if (r != nullptr) {
+            ExpectPoint(listed, "Coordinates", r->position.x, r->position.y);
+        }
+    } else if (kind == "AcDbMText" || kind == "AcDbText") {
+        if (const auto* r = EntityAs<CadMText>(&e)) {
+            ExpectPoint(listed, "InsertionPoint", r->insertion.x, r->insertion.y);
+            ExpectNumber(listed, "Height", r->height);
+            ExpectNumber(listed, "Rotation", r->rotation);
+            EXPECT_EQ(std::string(r->text), Unquoted(listed.at("TextString")));
+        } else if (const auto* r = EntityAs<CadTextRecord>(&e)) {
+            ExpectPoint(listed, "InsertionPoint", r->insertion.x, r->insertion.y);
+            ExpectNumber(listed, "Height", r->height);
+            EXPECT_EQ(std::string(r->text), Unquoted(listed.at("TextString")));
+        } else {
+            ADD_FAILURE() << "kind " << e.kind << " for a text";
+        }
+    } else if (kind == "AcDbPolyline") {
+        const bool closed = Numbers(listed.at("Closed")).at(0) != 0;
+        if (const auto* r = EntityAs<CadFlatLwPolyline>(&e)) {
+            EXPECT_EQ(r->closed != 0, closed);
+            CheckCoordinates(listed, r->vertices, r->vertexCount, 2);
+            ExpectNumber(listed, "ConstantWidth", r->width);
+        } else if (const auto* r = EntityAs<Cad3DLwPolyline>(&e)) {
+            EXPECT_EQ(r->closed != 0, closed);
+            CheckCoordinates(listed, r->vertices, r->vertexCount, 2);
+            ExpectNumber(listed, "ConstantWidth", r->width);
+        } else {
+            ADD_FAILURE() << "kind " << e.kind << " for a polyline";
+        }
+    } else if (kind == "AcDbMline") {
+        if (const auto* r = EntityAs<CadFlatMultiline>(&e)) {
+            CheckCoordinates(listed, r->vertices + 1, r->vertexCount - 1, 3);
+        } else if (const auto* r = EntityAs<Cad3DMultiline>(&e)) {
+            CheckCoordinates(listed, r->vertices + 1, r->vertexCount - 1, 3);
+        } else {
+            ADD_FAILURE() << "kind " << e.kind << " for a multiline";
+        }
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// The drawing program's own listing of each drawing against our records
+// with the same handles.
+TEST(DwgRealDrawings, ListingsMatchOurRecords) {
+    const fs::path folder = DwgFolder();
+    if (folder.empty()) {
+        GTEST_SKIP() << "no DWG test data (TRACTVIEW_TESTDATA/cad/dwg)";
+    }
+    int checked = 0;
+    for (const fs::path& file : Drawings(folder)) {
+        fs::path listing = file;
+        listing.replace_extension(".txt");
+        if (!fs::exists(listing)) {
+            continue;
+        }
+        SCOPED_TRACE(file.filename().string());
+        std::string error;
+        const auto drawing = ReadDwgDrawing(file.string(), kCadSourceDwg, error);
+        ASSERT_NE(drawing, nullptr) << error;
+        std::map<uint64_t, const CadEntity*> byHandle;
+        for (const CadEntity* e = drawing->firstEntity; e != nullptr; e = e->next) {
+            if (const CadGraphic* g = GraphicOf(e)) {
+                byHandle[g->handle] = e;
+            }
+        }
+        for (const ListedEntity& listed : ReadListing(listing)) {
+            const uint64_t handle = std::stoull(Unquoted(listed.at("Handle")), nullptr, 16);
+            SCOPED_TRACE("handle " + Unquoted(listed.at("Handle")));
+            const auto found = byHandle.find(handle);
+            const std::string kind = Unquoted(listed.at("ObjectName"));
+            if (found == byHandle.end()) {
+                // Only the kinds the model has no record for may be missing.
+                EXPECT_TRUE(kind == "AcDbSpline" || kind == "AcDbHatch" || kind == "AcDbLeader")
+                    << kind << " not read";
+                continue;
+            }
+            checked += CheckListed(*drawing, listed, *found->second) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(checked, 0);
+}
+
+}  // namespace
+}  // namespace draftsrc
