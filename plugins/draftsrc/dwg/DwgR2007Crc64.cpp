@@ -1,0 +1,93 @@
+#include "plugins/draftsrc/dwg/DwgR2007Crc64.h"
+
+#include <array>
+
+namespace draftsrc {
+
+namespace {
+
+constexpr uint64_t kNormalPolynomial = 0x42F0E1EBA9EA3693;
+constexpr uint64_t kMirroredPolynomial = 0x95AC9329AC4BC9B5;  // reflected form
+
+constexpr std::array<uint64_t, 256> NormalTable() {
+    std::array<uint64_t, 256> table{};
+    for (uint64_t i = 0; i < 256; ++i) {
+        uint64_t value = i << 56;
+        for (int bit = 0; bit < 8; ++bit) {
+            value = (value >> 63) != 0 ? (value << 1) ^ kNormalPolynomial : value << 1;
+        }
+        table[i] = value;
+    }
+    return table;
+}
+
+constexpr std::array<uint64_t, 256> MirroredTable() {
+    std::array<uint64_t, 256> table{};
+    for (uint64_t i = 0; i < 256; ++i) {
+        uint64_t value = i;
+        for (int bit = 0; bit < 8; ++bit) {
+            value = (value & 1) != 0 ? (value >> 1) ^ kMirroredPolynomial : value >> 1;
+        }
+        table[i] = value;
+    }
+    return table;
+}
+
+constexpr auto kNormalTable = NormalTable();
+constexpr auto kMirroredTable = MirroredTable();
+
+// The order the bytes of a full group and of a short tail are taken in.
+constexpr std::array<uint8_t, 8> kGroupOrder = {6, 7, 4, 5, 2, 3, 0, 1};
+constexpr std::array<std::array<uint8_t, 7>, 8> kTailOrder = {{
+    {},
+    {0},
+    {0, 1},
+    {0, 1, 2},
+    {2, 3, 0, 1},
+    {2, 3, 0, 1, 4},
+    {2, 3, 0, 1, 4, 5},
+    {2, 3, 0, 1, 4, 5, 6},
+}};
+
+template <class Step>
+uint64_t InFileOrder(std::span<const uint8_t> bytes, uint64_t crc, Step step) {
+    std::size_t at = 0;
+    for (; at + 8 <= bytes.size(); at += 8) {
+        for (uint8_t i : kGroupOrder) {
+            crc = step(crc, bytes[at + i]);
+        }
+    }
+    const std::size_t tail = bytes.size() - at;
+    for (std::size_t i = 0; i < tail; ++i) {
+        crc = step(crc, bytes[at + kTailOrder[tail][i]]);
+    }
+    return crc;
+}
+
+}  // namespace
+
+uint64_t DwgR2007NormalCrc(std::span<const uint8_t> bytes, uint64_t seed) {
+    return ~InFileOrder(bytes, seed, [](uint64_t crc, uint8_t byte) {
+        return kNormalTable[(byte ^ (crc >> 56)) & 0xFF] ^ (crc << 8);
+    });
+}
+
+uint64_t DwgR2007MirroredCrc(std::span<const uint8_t> bytes, uint64_t seed) {
+    return InFileOrder(bytes, seed, [](uint64_t crc, uint8_t byte) {
+        return kMirroredTable[(crc ^ byte) & 0xFF] ^ (crc >> 8);
+    });
+}
+
+uint64_t DwgR2007CrcSeed1(uint64_t seed, uint64_t length) {
+    seed = (seed + length) * 0x343FD + 0x269EC3;
+    seed |= seed * (uint64_t{0x343FD} << 32) + (uint64_t{0x269EC3} << 32);
+    return ~seed;
+}
+
+uint64_t DwgR2007CrcSeed2(uint64_t seed, uint64_t length) {
+    seed = (seed + length) * 0x343FD + 0x269EC3;
+    seed = seed * ((uint64_t{1} << 32) + 0x343FD) + (length + 0x269EC3);
+    return ~seed;
+}
+
+}  // namespace draftsrc

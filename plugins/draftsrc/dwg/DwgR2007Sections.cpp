@@ -1,0 +1,392 @@
+#include "plugins/draftsrc/dwg/DwgR2007Sections.h"
+
+#include <algorithm>
+#include <array>
+#include <unordered_map>
+
+#include "plugins/draftsrc/dwg/DwgPagedBytes.h"
+#include "plugins/draftsrc/dwg/DwgR2007Checksum.h"
+#include "plugins/draftsrc/dwg/DwgR2007Crc64.h"
+#include "plugins/draftsrc/dwg/DwgR2007Lz.h"
+#include "plugins/draftsrc/dwg/DwgReedSolomon.h"
+
+namespace draftsrc {
+
+namespace {
+
+constexpr std::size_t kFileHeaderAt = 0x80;
+constexpr std::size_t kFileHeaderPageSize = 0x400;
+constexpr std::size_t kFileHeaderBlocks = 3;
+constexpr std::size_t kFileHeaderPrefix = 0x20;
+constexpr std::size_t kFileHeaderDataSize = 0x110;
+constexpr std::size_t kFileHeaderCrcAt = 0x108;
+// Page map offsets count from the end of the file header page.
+constexpr uint64_t kPagesStart = 0x480;
+constexpr std::size_t kCrcBlockSize = 8;
+constexpr std::size_t kPageMapEntrySize = 16;
+constexpr std::size_t kSectionRecordSize = 64;
+constexpr std::size_t kPageRecordSize = 56;
+constexpr uint64_t kEncodingPlain = 1;
+constexpr uint64_t kEncodingInterleaved = 4;
+
+// The hash codes the section map gives each section read here, in the
+// order of kDwgPagedSectionNames.
+constexpr std::array<uint64_t, kDwgPagedSectionNames.size()> kSectionHashes = {
+    0x32B803D9, 0x3F54045F, 0x3F6E0450, 0x674C05A9};
+
+struct SystemPage {
+    uint64_t offset = 0;  // from kPagesStart
+    uint64_t compressedSize = 0;
+    uint64_t size = 0;
+    uint64_t repeats = 0;  // copies of the data the coded page holds
+    uint64_t storedCrc = 0;
+    uint64_t dataCrc = 0;
+};
+
+struct FileHeader {
+    SystemPage pageMap;
+    SystemPage sectionMap;
+    uint64_t sectionMapId = 0;
+    uint64_t crcSeed = 0;
+};
+
+struct PageLocation {
+    uint64_t address = 0;
+    uint64_t size = 0;
+};
+
+using PageMap = std::unordered_map<uint64_t, PageLocation>;
+
+struct PageRecord {
+    uint64_t offset = 0;
+    uint64_t id = 0;
+    uint64_t size = 0;
+    uint64_t compressedSize = 0;
+    uint32_t checksum = 0;
+    uint64_t crc = 0;
+};
+
+struct Section {
+    std::string name;
+    uint64_t size = 0;
+    uint64_t maxPageSize = 0;
+    uint64_t encrypted = 0;
+    uint64_t hash = 0;
+    uint64_t encoding = 0;
+    std::vector<PageRecord> pages;
+};
+
+uint64_t Aligned(uint64_t size) {
+    return (size + kCrcBlockSize - 1) / kCrcBlockSize * kCrcBlockSize;
+}
+
+// `compressedSize` bytes decompressed to exactly `size`, or copied when
+// they were stored as they are.
+bool Expand(std::span<const uint8_t> stored, uint64_t size, std::vector<uint8_t>& out,
+            std::string& reason) {
+    out.assign(static_cast<std::size_t>(size), 0);
+    if (stored.size() == size) {
+        std::copy(stored.begin(), stored.end(), out.begin());
+        return true;
+    }
+    const auto produced = DwgR2007Decompress(stored, out, reason);
+    if (produced >= 0 && static_cast<uint64_t>(produced) != size) {
+        reason = "compressed data is short of its declared size";
+    }
+    return produced >= 0 && static_cast<uint64_t>(produced) == size;
+}
+
+bool ReadFileHeader(std::span<const uint8_t> file, FileHeader& header, std::string& reason) {
+    if (file.size() < kFileHeaderAt + kFileHeaderPageSize) {
+        reason = "the file is shorter than its header";
+        return false;
+    }
+    std::vector<uint8_t> decoded;
+    if (!DwgReedSolomonDecode(DwgReedSolomon::SystemPages(),
+                              file.subspan(kFileHeaderAt, kFileHeaderPageSize), kFileHeaderBlocks,
+                              true, decoded)) {
+        reason = "the file header's error correction finds too much damage";
+        return false;
+    }
+    const DwgPagedBytes prefix{decoded};
+    // A negative length marks data stored without compression.
+    const auto storedLength = static_cast<int32_t>(prefix.U32(0x18));
+    const uint64_t length =
+        storedLength < 0 ? 0 - static_cast<int64_t>(storedLength) : storedLength;
+    if (!prefix.Holds(kFileHeaderPrefix, length) ||
+        (storedLength < 0 && length != kFileHeaderDataSize)) {
+        reason = "the file header's data length does not hold";
+        return false;
+    }
+    const auto stored = std::span(decoded).subspan(kFileHeaderPrefix, length);
+    if (DwgR2007NormalCrc(stored, DwgR2007CrcSeed2(0, length)) != prefix.U64(0x10)) {
+        reason = "the file header's checksum does not hold";
+        return false;
+    }
+    std::vector<uint8_t> data;
+    std::string why;
+    if (!Expand(stored, kFileHeaderDataSize, data, why)) {
+        reason = "the file header does not decompress: " + why;
+        return false;
+    }
+    const DwgPagedBytes bytes{data};
+    header.pageMap = {bytes.U64(0x38), bytes.U64(0x50), bytes.U64(0x58),
+                      bytes.U64(0x18), bytes.U64(0x10), bytes.U64(0x80)};
+    header.sectionMap = {
+        0, bytes.U64(0xB0), bytes.U64(0xC8), bytes.U64(0xD8), bytes.U64(0xD0), bytes.U64(0xA8)};
+    header.sectionMapId = bytes.U64(0xC0);
+    header.crcSeed = bytes.U64(0xF0);
+    const uint64_t crc = bytes.U64(kFileHeaderCrcAt);
+    std::fill_n(data.begin() + kFileHeaderCrcAt, 8, uint8_t{0});
+    if (DwgR2007NormalCrc(data, DwgR2007CrcSeed2(0, data.size())) != crc) {
+        reason = "the file header's data checksum does not hold";
+        return false;
+    }
+    return true;
+}
+
+// A system page: Reed-Solomon decoded (its blocks interleaved), then
+// decompressed. `maxSize` bounds the data it may declare.
+bool ReadSystemPage(std::span<const uint8_t> file, const SystemPage& page, uint64_t crcSeed,
+                    uint64_t maxSize, const char* what, std::vector<uint8_t>& data,
+                    std::string& reason) {
+    const DwgPagedBytes bytes{file};
+    const uint64_t address = kPagesStart + page.offset;
+    const uint64_t aligned = Aligned(page.compressedSize);
+    if (page.size > maxSize || page.compressedSize > page.size || page.compressedSize == 0 ||
+        address < page.offset || !bytes.Holds(address, 0)) {
+        reason = std::string(what) + "'s sizes do not hold";
+        return false;
+    }
+    const uint64_t room = file.size() - address;
+    if (page.repeats == 0 || page.repeats > room / aligned) {
+        reason = std::string(what) + "'s repeat count does not hold";
+        return false;
+    }
+    const auto& code = DwgReedSolomon::SystemPages();
+    const uint64_t blocks = (aligned * page.repeats + code.DataSize() - 1) / code.DataSize();
+    if (blocks > room / DwgReedSolomon::kBlockSize) {
+        reason = std::string(what) + " runs past the end of the file";
+        return false;
+    }
+    std::vector<uint8_t> decoded;
+    if (!DwgReedSolomonDecode(code, file.subspan(address), blocks, true, decoded)) {
+        reason = std::string(what) + "'s error correction finds too much damage";
+        return false;
+    }
+    const auto stored = std::span(decoded).first(page.compressedSize);
+    if (DwgR2007MirroredCrc(stored, DwgR2007CrcSeed1(crcSeed, stored.size())) != page.storedCrc) {
+        reason = std::string(what) + "'s checksum does not hold";
+        return false;
+    }
+    std::string why;
+    if (!Expand(stored, page.size, data, why)) {
+        reason = std::string(what) + " does not decompress: " + why;
+        return false;
+    }
+    if (DwgR2007MirroredCrc(data, DwgR2007CrcSeed1(crcSeed, data.size())) != page.dataCrc) {
+        reason = std::string(what) + "'s data checksum does not hold";
+        return false;
+    }
+    return true;
+}
+
+bool ReadPageMap(std::span<const uint8_t> file, const FileHeader& header, PageMap& pages,
+                 std::string& reason) {
+    // Every page takes at least one 0x20-byte slot of the file.
+    const uint64_t maxSize = (file.size() / 0x20 + 1) * kPageMapEntrySize;
+    std::vector<uint8_t> data;
+    if (!ReadSystemPage(file, header.pageMap, header.crcSeed, maxSize, "the page map", data,
+                        reason)) {
+        return false;
+    }
+    const DwgPagedBytes bytes{data};
+    uint64_t offset = 0;
+    for (std::size_t at = 0; bytes.Holds(at, kPageMapEntrySize); at += kPageMapEntrySize) {
+        const uint64_t size = bytes.U64(at);
+        const auto id = static_cast<int64_t>(bytes.U64(at + 8));
+        if (size > file.size()) {
+            reason = "the page map lists a page larger than the file";
+            return false;
+        }
+        // Negative ids mark free space.
+        if (id > 0 && !pages.emplace(id, PageLocation{kPagesStart + offset, size}).second) {
+            reason = "the page map lists a page twice";
+            return false;
+        }
+        offset += size;
+    }
+    return true;
+}
+
+std::string AsciiName(std::span<const uint8_t> utf16) {
+    std::string name;
+    for (std::size_t i = 0; i + 1 < utf16.size(); i += 2) {
+        const unsigned unit = utf16[i] | utf16[i + 1] << 8;
+        if (unit == 0) {
+            break;
+        }
+        name += unit < 0x80 ? static_cast<char>(unit) : '?';
+    }
+    return name;
+}
+
+bool ReadSectionMap(std::span<const uint8_t> file, const FileHeader& header, const PageMap& pages,
+                    std::vector<Section>& sections, std::string& reason) {
+    const auto where = pages.find(header.sectionMapId);
+    if (where == pages.end()) {
+        reason = "the section map's page is not in the page map";
+        return false;
+    }
+    SystemPage page = header.sectionMap;
+    page.offset = where->second.address - kPagesStart;
+    // Every page record names a page of the page map; a few sections have none.
+    const uint64_t maxSize = (pages.size() + 64) * (kSectionRecordSize + kPageRecordSize);
+    std::vector<uint8_t> data;
+    if (!ReadSystemPage(file, page, header.crcSeed, maxSize, "the section map", data, reason)) {
+        return false;
+    }
+    const DwgPagedBytes bytes{data};
+    for (std::size_t at = 0; at < data.size();) {
+        if (!bytes.Holds(at, kSectionRecordSize)) {
+            reason = "the section map ends inside a section";
+            return false;
+        }
+        Section section;
+        section.size = bytes.U64(at);
+        section.maxPageSize = bytes.U64(at + 0x08);
+        section.encrypted = bytes.U64(at + 0x10);
+        section.hash = bytes.U64(at + 0x18);
+        const uint64_t nameSize = bytes.U64(at + 0x20);
+        section.encoding = bytes.U64(at + 0x30);
+        const uint64_t pageCount = bytes.U64(at + 0x38);
+        at += kSectionRecordSize;
+        if (!bytes.Holds(at, nameSize)) {
+            reason = "the section map ends inside a section name";
+            return false;
+        }
+        section.name = AsciiName(std::span(data).subspan(at, nameSize));
+        at += nameSize;
+        if (pageCount > (data.size() - at) / kPageRecordSize) {
+            reason = "the section map lists more pages than it holds";
+            return false;
+        }
+        section.pages.reserve(pageCount);
+        for (uint64_t i = 0; i < pageCount; ++i, at += kPageRecordSize) {
+            section.pages.push_back({bytes.U64(at), bytes.U64(at + 0x10), bytes.U64(at + 0x18),
+                                     bytes.U64(at + 0x20), bytes.U32(at + 0x28),
+                                     bytes.U64(at + 0x30)});
+        }
+        sections.push_back(std::move(section));
+    }
+    return true;
+}
+
+bool ReadDataPage(std::span<const uint8_t> file, const PageMap& pages, uint64_t crcSeed,
+                  const Section& section, const PageRecord& record, std::vector<uint8_t>& out,
+                  std::string& reason) {
+    const auto where = pages.find(record.id);
+    if (where == pages.end()) {
+        reason = section.name + " names a page the page map does not list";
+        return false;
+    }
+    if (record.size > kDwgMaxPageData || record.compressedSize > record.size ||
+        record.compressedSize == 0 || record.offset > out.size() ||
+        record.size > out.size() - record.offset) {
+        reason = section.name + " has a page whose sizes do not hold";
+        return false;
+    }
+    const auto& code = DwgReedSolomon::DataPages();
+    const uint64_t blocks =
+        (Aligned(record.compressedSize) + code.DataSize() - 1) / code.DataSize();
+    const PageLocation& location = where->second;
+    if (blocks * DwgReedSolomon::kBlockSize > location.size ||
+        !DwgPagedBytes{file}.Holds(location.address, location.size)) {
+        reason = section.name + " has a page that runs past its place in the file";
+        return false;
+    }
+    std::vector<uint8_t> decoded;
+    if (!DwgReedSolomonDecode(code, file.subspan(location.address, location.size), blocks,
+                              section.encoding == kEncodingInterleaved, decoded)) {
+        reason = section.name + " has a page whose error correction finds too much damage";
+        return false;
+    }
+    const auto stored = std::span(decoded).first(record.compressedSize);
+    if (DwgR2007MirroredCrc(stored, DwgR2007CrcSeed1(crcSeed, stored.size())) != record.crc) {
+        reason = section.name + " has a page whose checksum does not hold";
+        return false;
+    }
+    std::vector<uint8_t> page;
+    std::string why;
+    if (!Expand(stored, record.size, page, why)) {
+        reason = section.name + " does not decompress: " + why;
+        return false;
+    }
+    if (DwgR2007PageChecksum(0, page) != record.checksum) {
+        reason = section.name + " has a page whose data checksum does not hold";
+        return false;
+    }
+    std::copy(page.begin(), page.end(), out.begin() + static_cast<std::ptrdiff_t>(record.offset));
+    return true;
+}
+
+bool AssembleSection(std::span<const uint8_t> file, const PageMap& pages, uint64_t crcSeed,
+                     const Section& section, std::vector<uint8_t>& out, std::string& reason) {
+    if (section.encrypted != 0) {
+        reason = section.name + " is encrypted";
+        return false;
+    }
+    if (section.encoding != kEncodingInterleaved && section.encoding != kEncodingPlain) {
+        reason = section.name + " has an unknown encoding";
+        return false;
+    }
+    // Pages of zeros are left out of the file; bound what they may add.
+    uint64_t stored = 0;
+    for (const PageRecord& record : section.pages) {
+        stored += std::min<uint64_t>(record.size, kDwgMaxPageData);
+    }
+    if (section.maxPageSize > kDwgMaxPageData ||
+        section.size > stored + kDwgMaxOmittedPages * section.maxPageSize) {
+        reason = section.name + " declares more data than its pages hold";
+        return false;
+    }
+    out.assign(static_cast<std::size_t>(section.size), 0);
+    for (const PageRecord& record : section.pages) {
+        if (!ReadDataPage(file, pages, crcSeed, section, record, out, reason)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ReadDwgR2007Sections(std::span<const uint8_t> file, DwgAssembledSections& sections,
+                          std::string& reason) {
+    FileHeader header;
+    PageMap pages;
+    std::vector<Section> map;
+    if (!ReadFileHeader(file, header, reason) || !ReadPageMap(file, header, pages, reason) ||
+        !ReadSectionMap(file, header, pages, map, reason)) {
+        return false;
+    }
+    for (std::size_t i = 0; i < kDwgPagedSectionNames.size(); ++i) {
+        const auto found = std::find_if(map.begin(), map.end(), [&](const Section& section) {
+            return section.name == kDwgPagedSectionNames[i];
+        });
+        if (found == map.end()) {
+            reason = "the section map has no " + std::string(kDwgPagedSectionNames[i]);
+            return false;
+        }
+        if (found->hash != kSectionHashes[i]) {
+            reason = found->name + "'s hash code does not hold";
+            return false;
+        }
+        if (!AssembleSection(file, pages, header.crcSeed, *found, sections[i], reason)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace draftsrc

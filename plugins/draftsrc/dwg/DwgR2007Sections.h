@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "plugins/draftsrc/dwg/DwgPagedSections.h"
+
+namespace draftsrc {
+
+// Assembles the sections of an R2007 file: the Reed-Solomon coded file
+// header, page map and section map, and the coded, compressed data pages,
+// every checksum checked. False with `reason` when any does not hold.
+bool ReadDwgR2007Sections(std::span<const uint8_t> file, DwgAssembledSections& sections,
+                          std::string& reason);
+
+}  // namespace draftsrc

@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "plugins/draftsrc/dwg/DwgLz77.h"
+#include "plugins/draftsrc/dwg/DwgR2007Lz.h"
+#include "plugins/draftsrc/tests/DwgPagedFixture.h"
+
+namespace draftsrc {
+namespace {
+
+struct Case {
+    const char* what;
+    std::vector<uint8_t> in;
+    std::size_t room;               // bytes the output may hold
+    std::vector<uint8_t> expected;  // when it decompresses
+    const char* reason = nullptr;   // when it does not
+};
+
+template <class Decompress>
+void RunCases(const std::vector<Case>& cases, Decompress decompress) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> out(c.room, 0xEE);
+        std::string reason;
+        const auto produced = decompress(c.in, out, reason);
+        if (c.reason == nullptr) {
+            ASSERT_GE(produced, 0) << reason;
+            out.resize(static_cast<std::size_t>(produced));
+            EXPECT_EQ(out, c.expected);
+        } else {
+            EXPECT_EQ(produced, -1);
+            EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+        }
+    }
+}
+
+TEST(DwgLz77, DecompressesAndRefusesWhatWouldOverrun) {
+    std::vector<uint8_t> long_run(300);
+    for (std::size_t i = 0; i < long_run.size(); ++i) {
+        long_run[i] = static_cast<uint8_t>(i);
+    }
+    const std::vector<Case> cases = {
+        {"literals only", {0x01, 'a', 'b', 'c', 'd', 0x11}, 16, {'a', 'b', 'c', 'd'}},
+        {"a literal length in extended form", testing::Lz77Literals(long_run), 300, long_run},
+        // 'abcd', then six bytes from four back (overlapping what it writes),
+        // then one literal: opcode 0x7D = length 6, distance 4, one literal.
+        {"an overlapping back-reference",
+         {0x01, 'a', 'b', 'c', 'd', 0x7D, 0x00, 'e', 0x11},
+         16,
+         {'a', 'b', 'c', 'd', 'a', 'b', 'c', 'd', 'a', 'b', 'e'}},
+        {"a back-reference before the start",
+         {0x01, 'a', 'b', 'c', 'd', 0x71, 0x10, 'e', 0x11},
+         64,
+         {},
+         "before"},
+        {"more than the declared size",
+         {0x01, 'a', 'b', 'c', 'd', 0x11},
+         3,
+         {},
+         "past its declared size"},
+        {"a literal run past the input", {0x0F, 'a', 'b'}, 64, {}, "runs past"},
+        {"no end mark", {0x01, 'a', 'b', 'c', 'd'}, 64, {}, "end"},
+        {"an extended length that never ends", {0x00, 0x00, 0x00}, 64, {}, "runs past"},
+        {"an opcode that is no opcode", {0x01, 'a', 'b', 'c', 'd', 0x05}, 64, {}, "unknown opcode"},
+    };
+    RunCases(cases, [](const auto& in, auto& out, std::string& reason) {
+        return DwgLz77Decompress(in, out, reason);
+    });
+}
+
+TEST(DwgR2007Lz, DecompressesItsShuffledLiteralsAndRefusesWhatWouldOverrun) {
+    const std::vector<Case> cases = {
+        // The start of a real file header: two literals stored swapped, six
+        // bytes copied from one back, then three literals stored reversed.
+        {"a file header's first fields",
+         {0x20, 0x00, 0x00, 0x02, 0x00, 0x70, 0x60, 0x03, 0x01, 0x24, 0x80},
+         0x20,
+         {0x70, 0, 0, 0, 0, 0, 0, 0, 0x80, 0x24, 0x01}},
+        // A literal length byte of 0x02 means ten bytes, laid out as the
+        // tenth, then the second to ninth, then the first.
+        {"a ten-byte literal run",
+         {0x02, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10},
+         0x20,
+         {10, 2, 3, 4, 5, 6, 7, 8, 9, 1}},
+        {"a back-reference before the start",
+         {0x20, 0x00, 0x00, 0x02, 0x00, 0x70, 0x60, 0x13, 0x01, 0x24, 0x80},
+         0x20,
+         {},
+         "before"},
+        {"more than the declared size",
+         {0x20, 0x00, 0x00, 0x02, 0x00, 0x70, 0x60, 0x03, 0x01, 0x24, 0x80},
+         9,
+         {},
+         "past its declared size"},
+        {"a literal run past the input", {0x02, 1, 2, 3}, 0x20, {}, "runs past"},
+        {"an instruction cut short",
+         {0x20, 0x00, 0x00, 0x02, 0x00, 0x70, 0x60},
+         0x20,
+         {},
+         "inside an instruction"},
+    };
+    RunCases(cases, [](const auto& in, auto& out, std::string& reason) {
+        return DwgR2007Decompress(in, out, reason);
+    });
+}
+
+}  // namespace
+}  // namespace draftsrc
