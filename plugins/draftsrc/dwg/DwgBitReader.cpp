@@ -129,11 +129,19 @@ uint8_t DwgBitReader::TripleBit() {
 }
 
 int16_t DwgBitReader::RawShort() {
+    if (BitsLeft() < 16) {
+        Bits(16);  // fails
+        return 0;
+    }
     const uint16_t low = RawChar();
     return static_cast<int16_t>(low | RawChar() << 8);
 }
 
 int32_t DwgBitReader::RawLong() {
+    if (BitsLeft() < 32) {
+        Bits(32);  // fails
+        return 0;
+    }
     uint32_t value = 0;
     for (int i = 0; i < 4; ++i) {
         value |= static_cast<uint32_t>(RawChar()) << (8 * i);
@@ -142,6 +150,10 @@ int32_t DwgBitReader::RawLong() {
 }
 
 double DwgBitReader::RawDouble() {
+    if (BitsLeft() < 64) {
+        Bits(64);  // fails
+        return 0.0;
+    }
     uint64_t value = 0;
     for (int i = 0; i < 8; ++i) {
         value |= static_cast<uint64_t>(RawChar()) << (8 * i);
@@ -313,11 +325,16 @@ int16_t DwgBitReader::EntityColour(bool& hasBookHandle) {
 }
 
 int16_t DwgBitReader::TableColour() {
-    const int16_t index = BitShort();
+    int16_t index = BitShort();
     if (!AtLeast(release_, DwgRelease::R2004)) {
         return index;
     }
-    BitLong();  // the RGB value
+    // The index is left at 0; a colour given by index has 0xC3 in the top
+    // byte of the value and the index in the low byte.
+    const uint32_t value = static_cast<uint32_t>(BitLong());
+    if (value >> 24 == 0xC3) {
+        index = static_cast<int16_t>(value & 0xFF);
+    }
     const uint8_t names = RawChar();
     if ((names & 1) != 0) {
         Text();

@@ -489,8 +489,9 @@ CadEntity* DwgEntityConverter::Insert(DwgObject& o, CadGraphic h, bool multiple,
     const double rotation = d.BitDouble();
     const CadPoint3 normal = d.BitDouble3();
     const bool hasAttributes = d.Bit() == 1;
+    // The drawings hold the count only when attributes follow.
     int32_t ownedCount = 0;
-    if (o.From(DwgRelease::R2004)) {
+    if (o.From(DwgRelease::R2004) && hasAttributes) {
         ownedCount = d.BitLong();
     }
     int32_t columns = 1;

@@ -234,8 +234,9 @@ void DwgDrawingBuilder::ReadStyles() {
         }
         int32_t flags = 0;
         const std::string name = ReadEntryName(object, flags);
-        flags |= object.data.Bit() == 1 ? 4 : 0;  // vertical
-        flags |= object.data.Bit() == 1 ? 1 : 0;  // a shape file
+        // The drawings keep the DXF flag 1 first and the flag 4 second.
+        flags |= object.data.Bit() == 1 ? 1 : 0;
+        flags |= object.data.Bit() == 1 ? 4 : 0;
         if (object.Failed()) {
             continue;
         }
@@ -279,9 +280,10 @@ bool DwgDrawingBuilder::ReadBlockHeader(uint64_t handle, CadBlock& block, BlockC
         }
     }
     contents.endBlock = object.NextHandle();
-    fprintf(stderr, "block %s first %llx last %llx end %llx ent %llx\n", block.name,
-            (unsigned long long)contents.first, (unsigned long long)contents.last,
-            (unsigned long long)contents.endBlock, (unsigned long long)contents.blockEntity);
+    if (getenv("DWGDEBUG"))
+        fprintf(stderr, "block %s owned %d first %llx last %llx end %llx ent %llx\n", block.name,
+                owned, (unsigned long long)contents.first, (unsigned long long)contents.last,
+                (unsigned long long)contents.endBlock, (unsigned long long)contents.blockEntity);
     return !object.Failed();
 }
 
@@ -392,14 +394,15 @@ uint64_t DwgDrawingBuilder::AppendEntity(uint64_t handle, Chain& chain) {
         }
         AppendEntity(links.sequenceEnd, chain);
     }
-    fprintf(stderr,
-            "ent %llx type %d rec %d mode %d nolinks %d prev %llx next %llx owner %llx layer "
-            "%llx fail %d\n",
-            (unsigned long long)handle, object.type, record ? record->kind : -1,
-            links.common.entityMode, links.common.noLinks,
-            (unsigned long long)links.common.previous, (unsigned long long)links.common.next,
-            (unsigned long long)links.common.owner, (unsigned long long)links.common.layer,
-            object.Failed());
+    if (getenv("DWGDEBUG"))
+        fprintf(stderr,
+                "ent %llx type %d rec %d mode %d nolinks %d prev %llx next %llx owner %llx layer "
+                "%llx fail %d\n",
+                (unsigned long long)handle, object.type, record ? record->kind : -1,
+                links.common.entityMode, links.common.noLinks,
+                (unsigned long long)links.common.previous, (unsigned long long)links.common.next,
+                (unsigned long long)links.common.owner, (unsigned long long)links.common.layer,
+                object.Failed());
     return links.common.noLinks ? handle + 1 : links.common.next;
 }
 
@@ -430,17 +433,8 @@ std::unique_ptr<CadDrawing> ReadImage(std::span<const uint8_t> file, int32_t sou
     DwgSections sections;
     std::string reason;
     const bool linear = !DwgAtLeast(*release, DwgRelease::R2004);
-#ifdef DRAFTSRC_DWG_PAGED
     const bool located = linear ? ReadDwgLocatorSections(file, *release, sections, reason)
                                 : ReadDwgPagedSections(file, *release, sections, reason);
-#else
-    if (!linear) {
-        error = "DWG release \"" + std::string(reinterpret_cast<const char*>(file.data()), 6) +
-                "\" is not read by this build";
-        return nullptr;
-    }
-    const bool located = ReadDwgLocatorSections(file, *release, sections, reason);
-#endif
     DwgHeaderVariables variables;
     DwgObjectMap map;
     std::unordered_map<int32_t, std::string> classes;

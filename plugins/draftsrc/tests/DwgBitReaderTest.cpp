@@ -62,7 +62,7 @@ TEST(DwgBitReader, ModularNumbers) {
         {{0x82, 0x24}, false, 4610},
         {{0xE9, 0x97, 0xE6, 0x35}, false, 112823273},
         {{0x85, 0x4B}, false, -1413},
-        {{0x85, 0x4B}, true, 133 + (0x4B << 7)},  // the object map's handle deltas have no sign
+        {{0x85, 0x4B}, true, 5 + (0x4B << 7)},  // the object map's handle deltas have no sign
     };
     for (const Case& c : cases) {
         DwgBitReader reader(c.bytes, DwgRelease::R2000);
