@@ -116,18 +116,6 @@ uint8_t DwgBitReader::BitPair() {
     return static_cast<uint8_t>(Bits(2));
 }
 
-uint8_t DwgBitReader::TripleBit() {
-    uint8_t value = 0;
-    for (int i = 0; i < 3; ++i) {
-        const int bit = Bit();
-        value = static_cast<uint8_t>(value << 1 | bit);
-        if (bit == 0) {
-            break;
-        }
-    }
-    return value;
-}
-
 int16_t DwgBitReader::RawShort() {
     if (BitsLeft() < 16) {
         Bits(16);  // fails
@@ -185,8 +173,10 @@ int32_t DwgBitReader::BitLong() {
     }
 }
 
+// The drawings give the byte count in three bits, not in the 1-to-3-bit
+// form the format document describes.
 uint64_t DwgBitReader::BitLongLong() {
-    const int length = TripleBit();
+    const int length = static_cast<int>(Bits(3));
     uint64_t value = 0;
     for (int i = 0; i < length; ++i) {
         value |= static_cast<uint64_t>(RawChar()) << (8 * i);

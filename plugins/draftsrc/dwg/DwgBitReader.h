@@ -42,10 +42,9 @@ class DwgBitReader {
     void SetEnd(uint64_t bit);
     void AlignToByte() { Seek((position_ + 7) / 8 * 8); }
 
-    // B, BB, 3B.
+    // B, BB.
     int Bit();
     uint8_t BitPair();
-    uint8_t TripleBit();
     // Raw values at the current bit position: RC, RS, RL, RD.
     uint8_t RawChar() { return static_cast<uint8_t>(Bits(8)); }
     int16_t RawShort();

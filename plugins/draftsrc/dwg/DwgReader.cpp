@@ -139,10 +139,13 @@ ControlEntries DwgDrawingBuilder::ReadControl(uint64_t handle, int extra) {
 
 // Named table records start alike: name, the referenced flag (left out, as
 // DXF files leave it out), the xref index and the xref-dependent flag.
+// From R2007 the drawings hold no xref index there.
 std::string ReadEntryName(DwgObject& object, int32_t& flags) {
     std::string name = object.Texts().Text();
     object.data.Bit();
-    object.data.BitShort();
+    if (!object.From(DwgRelease::R2007)) {
+        object.data.BitShort();
+    }
     flags = object.data.Bit() == 1 ? 16 : 0;
     return name;
 }
@@ -280,10 +283,6 @@ bool DwgDrawingBuilder::ReadBlockHeader(uint64_t handle, CadBlock& block, BlockC
         }
     }
     contents.endBlock = object.NextHandle();
-    if (getenv("DWGDEBUG"))
-        fprintf(stderr, "block %s owned %d first %llx last %llx end %llx ent %llx\n", block.name,
-                owned, (unsigned long long)contents.first, (unsigned long long)contents.last,
-                (unsigned long long)contents.endBlock, (unsigned long long)contents.blockEntity);
     return !object.Failed();
 }
 
@@ -394,15 +393,6 @@ uint64_t DwgDrawingBuilder::AppendEntity(uint64_t handle, Chain& chain) {
         }
         AppendEntity(links.sequenceEnd, chain);
     }
-    if (getenv("DWGDEBUG"))
-        fprintf(stderr,
-                "ent %llx type %d rec %d mode %d nolinks %d prev %llx next %llx owner %llx layer "
-                "%llx fail %d\n",
-                (unsigned long long)handle, object.type, record ? record->kind : -1,
-                links.common.entityMode, links.common.noLinks,
-                (unsigned long long)links.common.previous, (unsigned long long)links.common.next,
-                (unsigned long long)links.common.owner, (unsigned long long)links.common.layer,
-                object.Failed());
     return links.common.noLinks ? handle + 1 : links.common.next;
 }
 
