@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "plugins/draftsrc/drawings/OpenDrawing.h"
 #include "plugins/draftsrc/dwg/DwgBitReader.h"
 #include "plugins/draftsrc/dwg/DwgReader.h"
 #include "plugins/draftsrc/dwg/DwgSections.h"
@@ -456,6 +457,92 @@ TEST(DwgRealDrawings, ListingsMatchOurRecords) {
         }
     }
     EXPECT_GT(checked, 0);
+}
+
+// A damaged drawing reads without crashing: it gives an error or what
+// could be read, and never sets aside memory out of proportion to the file.
+void ExpectSafeRead(const std::vector<unsigned char>& bytes, const std::string& what) {
+    std::string error;
+    const auto drawing = ReadDwgDrawingFromMemory(bytes.data(), bytes.size(), kCadSourceDwg, error);
+    if (drawing == nullptr) {
+        EXPECT_FALSE(error.empty()) << what;
+        return;
+    }
+    EXPECT_LE(drawing->arena.BytesReserved(), 64 * bytes.size() + (1u << 20)) << what;
+}
+
+TEST(DwgRealDrawings, DamagedDrawingsReadSafely) {
+    const fs::path folder = DwgFolder();
+    if (folder.empty()) {
+        GTEST_SKIP() << "no DWG test data (TRACTVIEW_TESTDATA/cad/dwg)";
+    }
+    std::mt19937 random(20261212);
+    for (const fs::path& file : Drawings(folder)) {
+        const std::vector<unsigned char> bytes = ReadBytes(file);
+        for (int cut = 1; cut <= 16; ++cut) {
+            const std::vector<unsigned char> part(bytes.begin(),
+                                                  bytes.begin() + bytes.size() * cut / 17);
+            ExpectSafeRead(part, file.filename().string() + " cut " + std::to_string(cut));
+        }
+        for (int variant = 0; variant < 4 && !bytes.empty(); ++variant) {
+            std::vector<unsigned char> changed = bytes;
+            for (int i = 0; i < 64; ++i) {
+                changed[random() % changed.size()] = static_cast<unsigned char>(random());
+            }
+            ExpectSafeRead(changed,
+                           file.filename().string() + " changed " + std::to_string(variant));
+        }
+    }
+}
+
+// Files that are not drawings the reader reads say why.
+TEST(DwgReader, RefusalsSayWhy) {
+    struct Case {
+        std::string bytes;
+        const char* reason;
+    };
+    std::string linear(0x80, '\0');
+    linear.replace(0, 6, "AC1015");
+    linear[0x15] = 5;  // five locators, all zero: the header checksum cannot hold
+    const Case cases[] = {
+        {"", "not a DWG drawing"},
+        {"0\nSECTION\n", "not a DWG drawing"},
+        {"AC1009" + std::string(200, '\0'), "unsupported DWG release \"AC1009\""},
+        {"AC1015", "damaged DWG drawing"},
+        {linear, "damaged DWG drawing: the file header checksum does not match"},
+        {"AC1018" + std::string(0x100, '\0'), "damaged DWG drawing"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        const auto drawing =
+            ReadDwgDrawingFromMemory(reinterpret_cast<const unsigned char*>(c.bytes.data()),
+                                     c.bytes.size(), kCadSourceDwg, error);
+        EXPECT_EQ(drawing, nullptr) << c.reason;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
+    std::string error;
+    EXPECT_EQ(ReadDwgDrawing("/nonexistent/drawing.dwg", kCadSourceDwg, error), nullptr);
+    EXPECT_EQ(error, "cannot open the file");
+}
+
+// Whatever the reader, a drawing that does not open names its file.
+TEST(DwgReader, OpenDrawingNamesTheFileAndTheReason) {
+    const test::TemporaryFolder folder;
+    const std::string old = folder.Write("old.dwg", "AC1009" + std::string(200, '\0'));
+    const struct {
+        std::string path;
+        std::string error;
+    } cases[] = {
+        {old, old + ": unsupported DWG release \"AC1009\""},
+        {"/nonexistent/a.dwg", "/nonexistent/a.dwg: cannot open the file"},
+        {"/nonexistent/a.dxf", "/nonexistent/a.dxf: cannot open the file"},
+        {"/nonexistent/a.dgn", "/nonexistent/a.dgn: cannot open the file"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_EQ(OpenDrawing(c.path, StandardDrawingReaders(), &error), nullptr);
+        EXPECT_EQ(error, c.error);
+    }
 }
 
 }  // namespace
