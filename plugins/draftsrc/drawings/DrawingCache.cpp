@@ -24,7 +24,7 @@ std::string CacheKey(const std::string& path) {
 
 DrawingCache::DrawingCache(DrawingReaders readers) : readers_(std::move(readers)) {}
 
-CadDrawing* DrawingCache::AcquireDrawing(const std::string& path) {
+CadDrawing* DrawingCache::AcquireDrawing(const std::string& path, std::string* error) {
     std::call_once(libraryInitialised_, [this] {
         if (readers_.initialiseLibrary) {
             readers_.initialiseLibrary();
@@ -38,7 +38,7 @@ CadDrawing* DrawingCache::AcquireDrawing(const std::string& path) {
         }
     }
     // Read outside the lock so that drawings of other files load meanwhile.
-    std::unique_ptr<CadDrawing> drawing = OpenDrawing(path, readers_);
+    std::unique_ptr<CadDrawing> drawing = OpenDrawing(path, readers_, error);
     if (!drawing) {
         return nullptr;
     }

@@ -21,7 +21,7 @@ class DrawingCache {
 
     // The drawing of the file, read on the first use; null when no reader
     // makes a drawing of it (nothing is kept then).
-    CadDrawing* AcquireDrawing(const std::string& path);
+    CadDrawing* AcquireDrawing(const std::string& path, std::string* error = nullptr);
     // Gives one use back; the last use releases the drawing. Unknown
     // drawings are ignored.
     void ReleaseDrawingUse(CadDrawing* drawing);

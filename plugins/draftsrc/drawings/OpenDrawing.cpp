@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "plugins/draftsrc/dgn/DgnReader.h"
+#include "plugins/draftsrc/dwg/DwgReader.h"
 #include "plugins/draftsrc/dxf/DxfReader.h"
 
 namespace draftsrc {
@@ -10,8 +11,43 @@ namespace draftsrc {
 namespace {
 
 std::unique_ptr<CadDrawing> ReadWithLibrary(const DrawingReaders& readers, const std::string& path,
-                                            int32_t sourceKind) {
-    return readers.readLibrary ? readers.readLibrary(path, sourceKind) : nullptr;
+                                            int32_t sourceKind, std::string& reason) {
+    if (!readers.readLibrary) {
+        reason = "no reader for this kind of drawing";
+        return nullptr;
+    }
+    return readers.readLibrary(path, sourceKind, reason);
+}
+
+std::unique_ptr<CadDrawing> ReadWith(
+    const std::function<std::unique_ptr<CadDrawing>(const std::string&)>& reader,
+    const std::string& path, std::string& reason) {
+    std::unique_ptr<CadDrawing> drawing = reader ? reader(path) : nullptr;
+    if (!drawing) {
+        reason = "cannot open the file";
+    }
+    return drawing;
+}
+
+std::unique_ptr<CadDrawing> ChooseReader(const std::string& path, const DrawingReaders& readers,
+                                         std::string& reason) {
+    if (path.size() < 4) {
+        return ReadWithLibrary(readers, path, kCadSourceByContent, reason);
+    }
+    const std::string_view extension = std::string_view(path).substr(path.size() - 3);
+    if (extension == "dxf" || extension == "DXF") {
+        return ReadWith(readers.readDxf, path, reason);
+    }
+    if (extension == "dgn" || extension == "DGN") {
+        return ReadWith(readers.readDgn, path, reason);
+    }
+    if (extension == "dwg" || extension == "DWG") {
+        return ReadWithLibrary(readers, path, kCadSourceDwg, reason);
+    }
+    if (readers.isDgnFile && readers.isDgnFile(path)) {
+        return ReadWith(readers.readDgn, path, reason);
+    }
+    return ReadWithLibrary(readers, path, kCadSourceByContent, reason);
 }
 
 }  // namespace
@@ -22,29 +58,22 @@ const DrawingReaders& StandardDrawingReaders() {
         standard.readDxf = [](const std::string& path) { return ReadDxfDrawing(path); };
         standard.readDgn = [](const std::string& path) { return ReadDgnDrawing(path); };
         standard.isDgnFile = [](const std::string& path) { return IsDgnFile(path); };
+        standard.readLibrary = [](const std::string& path, int32_t sourceKind, std::string& error) {
+            return ReadDwgDrawing(path, sourceKind, error);
+        };
         return standard;
     }();
     return readers;
 }
 
-std::unique_ptr<CadDrawing> OpenDrawing(const std::string& path, const DrawingReaders& readers) {
-    if (path.size() < 4) {
-        return ReadWithLibrary(readers, path, kCadSourceByContent);
+std::unique_ptr<CadDrawing> OpenDrawing(const std::string& path, const DrawingReaders& readers,
+                                        std::string* error) {
+    std::string reason;
+    std::unique_ptr<CadDrawing> drawing = ChooseReader(path, readers, reason);
+    if (!drawing && error != nullptr) {
+        *error = path + ": " + reason;
     }
-    const std::string_view extension = std::string_view(path).substr(path.size() - 3);
-    if (extension == "dxf" || extension == "DXF") {
-        return readers.readDxf ? readers.readDxf(path) : nullptr;
-    }
-    if (extension == "dgn" || extension == "DGN") {
-        return readers.readDgn ? readers.readDgn(path) : nullptr;
-    }
-    if (extension == "dwg" || extension == "DWG") {
-        return ReadWithLibrary(readers, path, kCadSourceDwg);
-    }
-    if (readers.isDgnFile && readers.isDgnFile(path)) {
-        return readers.readDgn ? readers.readDgn(path) : nullptr;
-    }
-    return ReadWithLibrary(readers, path, kCadSourceByContent);
+    return drawing;
 }
 
 }  // namespace draftsrc

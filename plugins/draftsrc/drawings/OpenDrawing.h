@@ -15,8 +15,10 @@ struct DrawingReaders {
     std::function<std::unique_ptr<CadDrawing>(const std::string& path)> readDxf;
     std::function<std::unique_ptr<CadDrawing>(const std::string& path)> readDgn;
     std::function<bool(const std::string& path)> isDgnFile;
-    // The CAD reading library, with the source kind the drawing is to carry.
-    std::function<std::unique_ptr<CadDrawing>(const std::string& path, int32_t sourceKind)>
+    // The DWG reader, with the source kind the drawing is to carry; a null
+    // drawing comes with the reason in `error`.
+    std::function<std::unique_ptr<CadDrawing>(const std::string& path, int32_t sourceKind,
+                                              std::string& error)>
         readLibrary;
     // Called once before the first drawing is opened.
     std::function<void()> initialiseLibrary;
@@ -27,9 +29,11 @@ const DrawingReaders& StandardDrawingReaders();
 
 // Chooses the reader by the last three characters of the path, in exact case:
 // "dxf"/"DXF" the DXF reader, "dgn"/"DGN" the DGN reader, "dwg"/"DWG" the
-// CAD reading library; anything else is tried as a DGN file by its content
-// and then given to the library.
+// DWG reader; anything else is tried as a DGN file by its content and then
+// given to the DWG reader. A null drawing sets `error` (when given) to the
+// path and the reason.
 std::unique_ptr<CadDrawing> OpenDrawing(const std::string& path,
-                                        const DrawingReaders& readers = StandardDrawingReaders());
+                                        const DrawingReaders& readers = StandardDrawingReaders(),
+                                        std::string* error = nullptr);
 
 }  // namespace draftsrc

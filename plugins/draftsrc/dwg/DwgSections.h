@@ -42,8 +42,8 @@ inline std::optional<DwgRelease> DwgReleaseFromMagic(std::span<const uint8_t> fi
 // `objects`, which for the linear releases is the whole file.
 struct DwgSections {
     DwgRelease release = DwgRelease::R2000;
-    uint8_t maintenanceVersion = 0;  // file header byte 0x0B
-    uint16_t codePage = 0;           // file header's code page number (offset 0x13)
+    uint8_t maintenanceVersion = 0;    // file header byte 0x0B
+    uint16_t codePage = 0;             // file header's code page number (offset 0x13)
     std::span<const uint8_t> header;   // header variables, from their start sentinel
     std::span<const uint8_t> classes;  // classes, from their start sentinel
     std::span<const uint8_t> handles;  // the object map
@@ -62,7 +62,7 @@ bool ReadDwgPagedSections(std::span<const uint8_t> file, DwgRelease release, Dwg
 
 // The same for the linear releases (R13, R14, R2000): the section locators
 // of the file header, checked against the file's size and its checksum.
-bool ReadDwgLocatorSections(std::span<const uint8_t> file, DwgRelease release, DwgSections& sections,
-                            std::string& reason);
+bool ReadDwgLocatorSections(std::span<const uint8_t> file, DwgRelease release,
+                            DwgSections& sections, std::string& reason);
 
 }  // namespace draftsrc

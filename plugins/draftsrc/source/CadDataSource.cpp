@@ -81,4 +81,26 @@ bool CadDataSource::HasWorkspace(const std::string& name) {
     return names.size() == 1 && names.front() == name;
 }
 
+bool CadDataSource::HasExtendedErrorInfo() {
+    return true;
+}
+
+void CadDataSource::QueryExtendedErrorInfo(long& code, long&, std::string& message, std::string&) {
+    std::lock_guard lock(m_errorLock);
+    if (!m_lastError.empty()) {
+        code = 1;
+        message = m_lastError;
+    }
+}
+
+void CadDataSource::ClearExtendedErrorInfo() {
+    std::lock_guard lock(m_errorLock);
+    m_lastError.clear();
+}
+
+void CadDataSource::RecordError(std::string message) {
+    std::lock_guard lock(m_errorLock);
+    m_lastError = std::move(message);
+}
+
 }  // namespace draftsrc

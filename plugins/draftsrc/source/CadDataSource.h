@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -34,11 +35,20 @@ class CadDataSource : public EDataSource {
     std::unique_ptr<EWorkspace> OpenWorkspace(const std::string& name) override;
     bool IsFileBased() override;
     bool HasWorkspace(const std::string& name) override;
+    bool HasExtendedErrorInfo() override;
+    void QueryExtendedErrorInfo(long& code, long& extendedCode, std::string& message,
+                                std::string& sqlMessage) override;
+    void ClearExtendedErrorInfo() override;
+
+    // Remembers why a drawing of the folder could not be read.
+    void RecordError(std::string message);
 
   private:
     bool m_isOpen = false;
     std::string m_folder;
     int32_t m_featureKind = 0;
+    std::mutex m_errorLock;
+    std::string m_lastError;
 };
 
 }  // namespace draftsrc

@@ -86,7 +86,7 @@ bool CadFeatureSet::Load() {
     builder_.reset();
     sourceKind_ = SourceKindOfPath(path_);
     if (drawing_ == nullptr) {
-        drawing_ = cache_.AcquireDrawing(path_);
+        drawing_ = cache_.AcquireDrawing(path_, &loadError_);
     }
     if (drawing_ == nullptr) {
         return false;

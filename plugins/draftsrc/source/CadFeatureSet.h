@@ -40,6 +40,8 @@ class CadFeatureSet {
     int32_t FeatureKind() const { return featureKind_; }
     int32_t SourceKind() const { return sourceKind_; }
     const CadDrawing* Drawing() const { return drawing_; }
+    // Why the last load gave no drawing: the file and the reason.
+    const std::string& LoadError() const { return loadError_; }
     long Count() const { return static_cast<long>(features_.size()); }
     // The feature's record; null for ids outside 1 to the count.
     const CadEntity* Feature(long id) const;
@@ -66,6 +68,7 @@ class CadFeatureSet {
     int32_t sourceKind_ = 0;
     DrawingCache& cache_;
     CadDrawing* drawing_ = nullptr;
+    std::string loadError_;
     std::vector<const CadEntity*> features_;
     CadFieldList fields_;
     ERectangle extent_;

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "platform/sys/FileSystemPath.h"
+#include "plugins/draftsrc/source/CadDataSource.h"
 #include "plugins/draftsrc/source/CadFeatureKind.h"
 #include "plugins/draftsrc/source/CadRecordSet.h"
 #include "plugins/draftsrc/source/CadValues.h"
@@ -45,7 +46,8 @@ CadTable::CadTable(EDataSource* dataSource, std::string folder, std::string name
       m_folder(std::move(folder)),
       m_featureKind(featureKind),
       m_userData(dataSource, name + ".META", name),
-      m_cache(cache) {
+      m_cache(cache),
+      m_dataSource(dataSource) {
     m_filePath = tractview::sys::toFileSystemPath(JoinPath(m_folder, name));
     std::error_code error;
     m_fileExists = std::filesystem::is_regular_file(m_filePath, error);
@@ -170,6 +172,13 @@ bool CadTable::Open() {
         throw EFileException(EFileException::fileNotFound, -1, m_filePath);
     }
     EnsureLoaded();
+    // A drawing that cannot be read is not shown as an empty table.
+    if (m_featureSet && m_featureSet->Drawing() == nullptr) {
+        if (auto* source = dynamic_cast<CadDataSource*>(m_dataSource)) {
+            source->RecordError(m_featureSet->LoadError());
+        }
+        return false;
+    }
     m_isOpen = true;
     ++m_openCount;
     return true;

@@ -98,6 +98,7 @@ class CadTable : public EFeatureTable {
     bool m_fileExists = false;
     bool m_loadPending = true;
     DrawingCache& m_cache;
+    EDataSource* m_dataSource;
     std::unique_ptr<CadFeatureSet> m_featureSet;
     std::size_t m_ownFieldCount = 0;
     BinIndex m_index;

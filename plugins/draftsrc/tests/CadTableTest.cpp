@@ -154,12 +154,19 @@ TEST(CadTable, MissingFilesAndFilesThatAreNotDrawings) {
     } catch (const EFileException& e) {
         EXPECT_EQ(e.m_cause, EFileException::accessDenied);
     }
-    // A drawing that no reader here reads: no fields, no features.
-    CadTable unread(nullptr, folder.path().string(), "plan.dwg", kCadAreas);
-    EXPECT_TRUE(unread.Open());
+    // A drawing that cannot be read does not open as an empty table: the
+    // data source tells the file and the reason.
+    CadDataSource source("[CADArea]" + folder.path().string());
+    CadTable unread(&source, folder.path().string(), "plan.dwg", kCadAreas);
+    EXPECT_FALSE(unread.Open());
+    EXPECT_FALSE(unread.IsOpen());
     EXPECT_EQ(unread.GetNumRecords(), 0);
     EXPECT_TRUE(unread.GetFields().empty());
-    EXPECT_EQ(unread.GetShapeType(), 5);
+    long code = 0, extendedCode = 0;
+    std::string message, sqlMessage;
+    source.QueryExtendedErrorInfo(code, extendedCode, message, sqlMessage);
+    EXPECT_NE(code, 0);
+    EXPECT_NE(message.find("plan.dwg: not a DWG drawing"), std::string::npos) << message;
 }
 
 TEST(CadTable, StandardFieldsComeFirstInOrder) {

@@ -1,0 +1,385 @@
+#include "plugins/draftsrc/dwg/DwgBitReader.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+namespace draftsrc {
+
+namespace {
+
+bool AtLeast(DwgRelease release, DwgRelease first) {
+    return static_cast<int>(release) >= static_cast<int>(first);
+}
+
+void AppendUtf8(std::string& out, uint32_t code) {
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | code >> 6);
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | code >> 12);
+        out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | code >> 18);
+        out += static_cast<char>(0x80 | (code >> 12 & 0x3F));
+        out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+// Windows-1252 characters 0x80 to 0x9F; the rest of the upper half is Latin-1.
+constexpr uint16_t kWindows1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+// Texts may count a trailing zero; it ends the text.
+std::string_view UpToZero(std::string_view text) {
+    const std::size_t zero = text.find('\0');
+    return zero == std::string_view::npos ? text : text.substr(0, zero);
+}
+
+}  // namespace
+
+uint64_t DwgHandleRef::Resolve(uint64_t reference) const {
+    switch (code) {
+        case 0x6:
+            return reference + 1;
+        case 0x8:
+            return reference - 1;
+        case 0xA:
+            return reference + value;
+        case 0xC:
+            return reference - value;
+        default:
+            return value;
+    }
+}
+
+std::string CodePageToUtf8(std::span<const uint8_t> bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (const uint8_t byte : bytes) {
+        if (byte == 0) {
+            break;
+        }
+        AppendUtf8(out, byte < 0x80 || byte >= 0xA0 ? byte : kWindows1252High[byte - 0x80]);
+    }
+    return out;
+}
+
+void DwgBitReader::Seek(uint64_t bit) {
+    if (bit > end_) {
+        failed_ = true;
+        position_ = end_;
+        return;
+    }
+    position_ = bit;
+}
+
+void DwgBitReader::SetEnd(uint64_t bit) {
+    end_ = std::min<uint64_t>(bit, uint64_t{bytes_.size()} * 8);
+    if (position_ > end_) {
+        position_ = end_;
+        failed_ = true;
+    }
+}
+
+uint64_t DwgBitReader::Bits(int count) {
+    if (failed_ || BitsLeft() < static_cast<uint64_t>(count)) {
+        failed_ = true;
+        position_ = end_;
+        return 0;
+    }
+    uint64_t value = 0;
+    while (count > 0) {
+        const uint8_t byte = bytes_[position_ >> 3];
+        const int offset = static_cast<int>(position_ & 7);
+        const int take = std::min(count, 8 - offset);
+        const unsigned chunk = (byte >> (8 - offset - take)) & ((1u << take) - 1);
+        value = value << take | chunk;
+        position_ += static_cast<uint64_t>(take);
+        count -= take;
+    }
+    return value;
+}
+
+int DwgBitReader::Bit() {
+    return static_cast<int>(Bits(1));
+}
+
+uint8_t DwgBitReader::BitPair() {
+    return static_cast<uint8_t>(Bits(2));
+}
+
+int16_t DwgBitReader::RawShort() {
+    if (BitsLeft() < 16) {
+        Bits(16);  // fails
+        return 0;
+    }
+    const uint16_t low = RawChar();
+    return static_cast<int16_t>(low | RawChar() << 8);
+}
+
+int32_t DwgBitReader::RawLong() {
+    if (BitsLeft() < 32) {
+        Bits(32);  // fails
+        return 0;
+    }
+    uint32_t value = 0;
+    for (int i = 0; i < 4; ++i) {
+        value |= static_cast<uint32_t>(RawChar()) << (8 * i);
+    }
+    return static_cast<int32_t>(value);
+}
+
+double DwgBitReader::RawDouble() {
+    if (BitsLeft() < 64) {
+        Bits(64);  // fails
+        return 0.0;
+    }
+    uint64_t value = 0;
+    for (int i = 0; i < 8; ++i) {
+        value |= static_cast<uint64_t>(RawChar()) << (8 * i);
+    }
+    return std::bit_cast<double>(value);
+}
+
+int16_t DwgBitReader::BitShort() {
+    switch (BitPair()) {
+        case 0:
+            return RawShort();
+        case 1:
+            return RawChar();
+        case 2:
+            return 0;
+        default:
+            return 256;
+    }
+}
+
+int32_t DwgBitReader::BitLong() {
+    switch (BitPair()) {
+        case 0:
+            return RawLong();
+        case 1:
+            return RawChar();
+        default:
+            return 0;
+    }
+}
+
+// The drawings give the byte count in three bits, not in the 1-to-3-bit
+// form the format document describes.
+uint64_t DwgBitReader::BitLongLong() {
+    const int length = static_cast<int>(Bits(3));
+    uint64_t value = 0;
+    for (int i = 0; i < length; ++i) {
+        value |= static_cast<uint64_t>(RawChar()) << (8 * i);
+    }
+    return value;
+}
+
+double DwgBitReader::BitDouble() {
+    switch (BitPair()) {
+        case 0:
+            return RawDouble();
+        case 1:
+            return 1.0;
+        case 2:
+            return 0.0;
+        default:
+            failed_ = true;  // the unused code
+            return 0.0;
+    }
+}
+
+double DwgBitReader::DefaultDouble(double fallback) {
+    uint8_t bytes[8];
+    std::memcpy(bytes, &fallback, 8);
+    switch (BitPair()) {
+        case 0:
+            return fallback;
+        case 1:
+            for (int i = 0; i < 4; ++i) {
+                bytes[i] = RawChar();
+            }
+            break;
+        case 2:
+            bytes[4] = RawChar();
+            bytes[5] = RawChar();
+            for (int i = 0; i < 4; ++i) {
+                bytes[i] = RawChar();
+            }
+            break;
+        default:
+            return RawDouble();
+    }
+    double value;
+    std::memcpy(&value, bytes, 8);
+    return value;
+}
+
+int64_t DwgBitReader::ModularChar(bool isUnsigned) {
+    uint64_t value = 0;
+    for (int shift = 0; shift < 63; shift += 7) {
+        const uint8_t byte = RawChar();
+        if ((byte & 0x80) == 0) {
+            if (!isUnsigned && (byte & 0x40) != 0) {
+                value |= static_cast<uint64_t>(byte & 0x3F) << shift;
+                return -static_cast<int64_t>(value);
+            }
+            value |= static_cast<uint64_t>(byte) << shift;
+            return static_cast<int64_t>(value);
+        }
+        value |= static_cast<uint64_t>(byte & 0x7F) << shift;
+        if (failed_) {
+            return 0;
+        }
+    }
+    failed_ = true;
+    return 0;
+}
+
+uint32_t DwgBitReader::ModularShort() {
+    uint32_t value = 0;
+    for (int shift = 0; shift < 30; shift += 15) {
+        const uint16_t unit = static_cast<uint16_t>(RawShort());
+        value |= static_cast<uint32_t>(unit & 0x7FFF) << shift;
+        if ((unit & 0x8000) == 0) {
+            return value;
+        }
+    }
+    failed_ = true;  // more than two units: beyond any object size
+    return 0;
+}
+
+CadPoint3 DwgBitReader::Extrusion() {
+    if (AtLeast(release_, DwgRelease::R2000) && Bit() == 1) {
+        return {0, 0, 1};
+    }
+    return BitDouble3();
+}
+
+double DwgBitReader::Thickness() {
+    if (AtLeast(release_, DwgRelease::R2000) && Bit() == 1) {
+        return 0.0;
+    }
+    return BitDouble();
+}
+
+int32_t DwgBitReader::ObjectType() {
+    if (!AtLeast(release_, DwgRelease::R2010)) {
+        return static_cast<uint16_t>(BitShort());
+    }
+    switch (BitPair()) {
+        case 0:
+            return RawChar();
+        case 1:
+            return RawChar() + 0x1F0;
+        default:
+            return static_cast<uint16_t>(RawShort());
+    }
+}
+
+DwgHandleRef DwgBitReader::Handle() {
+    DwgHandleRef ref;
+    const uint8_t head = RawChar();
+    ref.code = head >> 4;
+    const int count = head & 0x0F;
+    for (int i = 0; i < count; ++i) {
+        ref.value = ref.value << 8 | RawChar();
+    }
+    return ref;
+}
+
+int16_t DwgBitReader::EntityColour(bool& hasBookHandle) {
+    hasBookHandle = false;
+    const int16_t number = BitShort();
+    if (!AtLeast(release_, DwgRelease::R2004)) {
+        return number;
+    }
+    const uint16_t flags = static_cast<uint16_t>(number) & 0xE000;
+    if ((flags & 0x8000) != 0) {
+        BitLong();  // the RGB value
+    }
+    if ((flags & 0x2000) != 0) {
+        BitLong();  // the transparency
+    }
+    hasBookHandle = (flags & 0x4000) != 0;
+    return static_cast<int16_t>(number & 0x1FF);
+}
+
+int16_t DwgBitReader::TableColour() {
+    int16_t index = BitShort();
+    if (!AtLeast(release_, DwgRelease::R2004)) {
+        return index;
+    }
+    // The index is left at 0; a colour given by index has 0xC3 in the top
+    // byte of the value and the index in the low byte.
+    const uint32_t value = static_cast<uint32_t>(BitLong());
+    if (value >> 24 == 0xC3) {
+        index = static_cast<int16_t>(value & 0xFF);
+    }
+    const uint8_t names = RawChar();
+    if ((names & 1) != 0) {
+        Text();
+    }
+    if ((names & 2) != 0) {
+        Text();
+    }
+    return index;
+}
+
+std::string DwgBitReader::Text() {
+    return AtLeast(release_, DwgRelease::R2007) ? UnicodeText() : CodePageText();
+}
+
+std::string DwgBitReader::CodePageText() {
+    const uint16_t length = static_cast<uint16_t>(BitShort());
+    if (failed_ || uint64_t{length} * 8 > BitsLeft()) {
+        failed_ = true;
+        return {};
+    }
+    std::string raw(length, '\0');
+    for (char& c : raw) {
+        c = static_cast<char>(RawChar());
+    }
+    const std::string_view text = UpToZero(raw);
+    return CodePageToUtf8({reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+}
+
+std::string DwgBitReader::UnicodeText() {
+    const uint16_t length = static_cast<uint16_t>(BitShort());
+    if (failed_ || uint64_t{length} * 16 > BitsLeft()) {
+        failed_ = true;
+        return {};
+    }
+    std::string out;
+    out.reserve(length);
+    uint32_t pendingHigh = 0;
+    for (uint16_t i = 0; i < length; ++i) {
+        const uint16_t unit = static_cast<uint16_t>(RawShort());
+        if (unit == 0) {
+            Seek(position_ + uint64_t{length - i - 1u} * 16);
+            break;
+        }
+        if (unit >= 0xD800 && unit < 0xDC00) {
+            pendingHigh = unit;
+            continue;
+        }
+        if (unit >= 0xDC00 && unit < 0xE000 && pendingHigh != 0) {
+            AppendUtf8(out, 0x10000 + ((pendingHigh - 0xD800) << 10) + (unit - 0xDC00));
+        } else {
+            AppendUtf8(out, unit >= 0xD800 && unit < 0xE000 ? 0xFFFD : unit);
+        }
+        pendingHigh = 0;
+    }
+    return out;
+}
+
+}  // namespace draftsrc

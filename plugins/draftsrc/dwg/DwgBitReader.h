@@ -1,0 +1,95 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "plugins/draftsrc/dwg/DwgSections.h"
+#include "plugins/draftsrc/model/CadGeometry.h"
+
+namespace draftsrc {
+
+// A handle reference as stored: its code and the handle or offset it holds.
+struct DwgHandleRef {
+    uint8_t code = 0;
+    uint64_t value = 0;
+
+    // The handle referred to; the relative codes count from `reference`,
+    // the handle of the object being read.
+    uint64_t Resolve(uint64_t reference) const;
+};
+
+// Reads the bit-coded values of a drawing's sections. Bits are taken from
+// the most significant end of each byte; values wider than a byte are
+// least significant byte first. A read past the end (or the limit set)
+// sets the failure flag and gives zeros, never touching memory outside the
+// span.
+class DwgBitReader {
+  public:
+    DwgBitReader() = default;
+    DwgBitReader(std::span<const uint8_t> bytes, DwgRelease release)
+        : bytes_(bytes), release_(release), end_(uint64_t{bytes.size()} * 8) {}
+
+    bool Failed() const { return failed_; }
+    void Fail() { failed_ = true; }
+    DwgRelease Release() const { return release_; }
+    uint64_t Position() const { return position_; }
+    uint64_t End() const { return end_; }
+    uint64_t BitsLeft() const { return position_ < end_ ? end_ - position_ : 0; }
+    // Moves to a bit position; one beyond the limit fails.
+    void Seek(uint64_t bit);
+    // Reads stop at `bit` (never beyond the bytes).
+    void SetEnd(uint64_t bit);
+    void AlignToByte() { Seek((position_ + 7) / 8 * 8); }
+
+    // B, BB.
+    int Bit();
+    uint8_t BitPair();
+    // Raw values at the current bit position: RC, RS, RL, RD.
+    uint8_t RawChar() { return static_cast<uint8_t>(Bits(8)); }
+    int16_t RawShort();
+    int32_t RawLong();
+    double RawDouble();
+    // BS, BL, BLL, BD, DD.
+    int16_t BitShort();
+    int32_t BitLong();
+    uint64_t BitLongLong();
+    double BitDouble();
+    double DefaultDouble(double fallback);
+    CadPoint3 BitDouble3() { return {BitDouble(), BitDouble(), BitDouble()}; }
+    CadPoint2 RawDouble2() { return {RawDouble(), RawDouble()}; }
+    // MC (signed unless `isUnsigned`), MS.
+    int64_t ModularChar(bool isUnsigned = false);
+    uint32_t ModularShort();
+    // BE and BT: the one-bit shortcuts exist from R2000 on.
+    CadPoint3 Extrusion();
+    double Thickness();
+    // OT: a bit short before R2010.
+    int32_t ObjectType();
+    // H.
+    DwgHandleRef Handle();
+    // A colour index: BS before R2004, the entity form (ENC) from R2004 or
+    // the table form (CMC) for table records.
+    int16_t EntityColour(bool& hasBookHandle);
+    int16_t TableColour();
+    // T, TU: a text in the drawing's code page before R2007, UTF-16 from
+    // R2007; either way UTF-8 here.
+    std::string Text();
+    std::string CodePageText();
+    std::string UnicodeText();
+
+  private:
+    uint64_t Bits(int count);
+
+    std::span<const uint8_t> bytes_;
+    DwgRelease release_ = DwgRelease::R2000;
+    uint64_t position_ = 0;
+    uint64_t end_ = 0;
+    bool failed_ = false;
+};
+
+// 8-bit text of the drawing's code page as UTF-8: bytes below 0x80 stay,
+// the others are read as Windows-1252.
+std::string CodePageToUtf8(std::span<const uint8_t> bytes);
+
+}  // namespace draftsrc
