@@ -2,8 +2,11 @@
 // With --export FILE it draws the map into a picture instead and exits; with
 // --print FILE.pdf it prints the map page into a PDF file and exits.
 #include <QApplication>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <iostream>
 #include <memory>
+#include <optional>
 
 #include "platform/sys/ProgramDir.h"
 #include "platform/sys/SingleInstance.h"
@@ -16,6 +19,7 @@
 #include "viewer/core/frmChooser.h"
 #include "viewer/core/frmMain.h"
 #include "viewer/dialogs/Dialogs.h"
+#include "viewer/mapcomponent/DataSourceLink.h"
 
 #ifdef TRACTVIEW_HAVE_PROJPICK
 #include "controls/projpick/frmMdbSelect.h"
@@ -29,6 +33,16 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(core::kProgramTitle);
     ui::QtUiService qtUi;
     ui::setUiService(&qtUi);
+    // A server whose password libpq's own sources do not give: ask once per session, with
+    // the text hidden as it is typed.
+    mapcomponent::DataSourceLink::setPasswordPrompt(
+        [](const QString& connection) -> std::optional<std::string> {
+            bool ok = false;
+            const QString password =
+                QInputDialog::getText(QApplication::activeWindow(), core::kProgramTitle,
+                                      "Password for " + connection, QLineEdit::Password, {}, &ok);
+            return ok ? std::optional<std::string>(password.toStdString()) : std::nullopt;
+        });
 
     std::string error;
     const auto exportOptions = core::parseExportOptions(QApplication::arguments(), error);
