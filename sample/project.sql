@@ -34,7 +34,8 @@ INSERT INTO SiteTypeColors VALUES
 INSERT INTO MapInfo VALUES
   (1, 'Conterminous US', 'pages\conus.html', 1, 1),
   (2, 'Conterminous US deposits', 'pages\deposits.html', 11, 2),
-  (3, 'Alaska', 'pages\alaska.html', 31, 3);
+  (3, 'Alaska', 'pages\alaska.html', 31, 3),
+  (4, 'Conterminous US drawing', NULL, 41, 4);
 
 INSERT INTO ViewInfo VALUES
   (1, 'All tracts', 'pages\conus.html', 0, 1, 1),
@@ -48,7 +49,8 @@ INSERT INTO ViewInfo VALUES
   (13, 'Major deposits and photographs', NULL, 0, 2, 3),
   (31, 'All tracts', 'pages\alaska.html', 0, 3, 1),
   (32, 'Gold', 'pages\akau.html', 0, 3, 2),
-  (33, 'Copper', 'pages\akcu.html', 0, 3, 3);
+  (33, 'Copper', 'pages\akcu.html', 0, 3, 3),
+  (41, 'Rivers and tract outlines from a drawing', NULL, 0, 4, 1);
 
 -- Conterminous US layers (DisplayOrder ascending: later layers draw on top). State names
 -- are drawn as labels of NAME, and only from half the full extent inwards.
@@ -92,6 +94,15 @@ INSERT INTO LayerInfo (LayerId, LayerName, DisplayOrder, ShapeFile, ShapePath, I
   (36, 'Occurrences by site type', 6, 'deposits_alaska.shp', 'alaska', 1, 'SITE_ID', 'NAME', 'pages\deposits.html', 1, 0, 0, 0, 0, 1, 0, 5, 0, NULL, NULL, NULL, 0, 1, 'SiteTypeColors', 0, 'SITE_TYPE', NULL),
   (37, 'Tract sizes', 7, 'tracts_akau.shp', 'alaska', 1, 'TRACT', 'TRACT', NULL, 1, 0, 0, 0, 2, 0, 0, NULL, 0, 0, NULL, NULL, 0, 0, NULL, 1, 'NDEPOSITS', 4);
 
+-- A drawing made from the sample's own rivers and tract outlines (make-drawing.sh),
+-- read through the drawing plug-in: ShapePath "[CADLine]drawings" is the folder
+-- data\drawings, drawn as lines; each drawing layer ("Rivers", "Tracts") in its colour.
+INSERT INTO LayerInfo (LayerId, LayerName, DisplayOrder, ShapeFile, ShapePath, Identifiable,
+    IdField, LabelField, Html, OnLegend, InsetLayer, MaxScaleFactor, MinScaleFactor, SymbolType,
+    VisibleAtStart, Symbolcolor, SymbolSize, SymbolStyle, ValueMapRendered, RenderFieldName)
+    VALUES
+  (41, 'Drawing lines', 9, 'assessment.dxf', '[CADLine]drawings', 1, 'Handle', 'Layer', NULL, 1, 0, 0, 0, 1, 1, 0, 2, 0, 1, 'Layer');
+
 INSERT INTO ViewLayer VALUES
   -- Conterminous US: all tracts
   (1, 1, 1), (1, 2, 1), (1, 3, 1), (1, 4, 1), (1, 5, 1), (1, 6, 1), (1, 7, 1), (1, 8, 1),
@@ -114,4 +125,6 @@ INSERT INTO ViewLayer VALUES
   -- gold
   (32, 31, 1), (32, 32, 1), (32, 34, 1), (32, 36, 1), (32, 37, 0),
   -- copper
-  (33, 31, 1), (33, 32, 1), (33, 33, 1), (33, 35, 1), (33, 36, 1);
+  (33, 31, 1), (33, 32, 1), (33, 33, 1), (33, 35, 1), (33, 36, 1),
+  -- the drawing over the relief and the states
+  (41, 1, 1), (41, 2, 1), (41, 41, 1);

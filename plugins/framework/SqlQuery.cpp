@@ -156,12 +156,13 @@ class Parser {
             return node;
         }
         bool negated = false;
-        if (IsKeyword("NOT") &&
-            (IsKeywordAt(1, "LIKE") || IsKeywordAt(1, "IN") || IsKeywordAt(1, "BETWEEN"))) {
+        if (IsKeyword("NOT") && (IsKeywordAt(1, "LIKE") || IsKeywordAt(1, "ILIKE") ||
+                                 IsKeywordAt(1, "IN") || IsKeywordAt(1, "BETWEEN"))) {
             Take();
             negated = true;
         }
-        if (AcceptKeyword("LIKE"))
+        // LIKE ignores case already, so ILIKE (as other SQL dialects write it) is the same.
+        if (AcceptKeyword("LIKE") || AcceptKeyword("ILIKE"))
             return ParseRest(Node::kLike, negated, std::move(*left), 1);
         if (AcceptKeyword("BETWEEN"))
             return ParseBetween(negated, std::move(*left));
@@ -247,7 +248,8 @@ class Parser {
             case SqlToken::kWord:
                 if (EqualsIgnoreCase(token.text, "NULL"))
                     break;
-                for (const char* keyword : {"AND", "OR", "NOT", "LIKE", "IN", "BETWEEN", "IS"}) {
+                for (const char* keyword :
+                     {"AND", "OR", "NOT", "LIKE", "ILIKE", "IN", "BETWEEN", "IS"}) {
                     if (EqualsIgnoreCase(token.text, keyword)) {
                         Fail("expected a value or field name");
                         return std::nullopt;

@@ -3,6 +3,8 @@
 // --print FILE.pdf it prints the map page into a PDF file and exits. A project
 // file named on the command line is opened instead of the program's own.
 #include <QApplication>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -22,6 +24,7 @@
 #include "viewer/core/frmChooser.h"
 #include "viewer/core/frmMain.h"
 #include "viewer/dialogs/Dialogs.h"
+#include "viewer/mapcomponent/DataSourceLink.h"
 
 #ifdef TRACTVIEW_HAVE_PROJPICK
 #include "controls/projpick/frmMdbSelect.h"
@@ -68,6 +71,16 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(core::kProgramTitle);
     ui::QtUiService qtUi;
     ui::setUiService(&qtUi);
+    // A server whose password libpq's own sources do not give: ask once per session, with
+    // the text hidden as it is typed.
+    mapcomponent::DataSourceLink::setPasswordPrompt(
+        [](const QString& connection) -> std::optional<std::string> {
+            bool ok = false;
+            const QString password =
+                QInputDialog::getText(QApplication::activeWindow(), core::kProgramTitle,
+                                      "Password for " + connection, QLineEdit::Password, {}, &ok);
+            return ok ? std::optional<std::string>(password.toStdString()) : std::nullopt;
+        });
 
     std::vector<std::string> arguments;
     for (const QString& argument : QApplication::arguments().mid(1)) {

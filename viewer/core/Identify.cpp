@@ -56,6 +56,18 @@ mapcomponent::RecordSetPtr Identify(frmMain& main, double x, double y) {
     return found;
 }
 
+namespace {
+
+void showIdentifyWindow(frmIdentify& window) {
+    if (window.isMinimized()) {
+        window.showNormal();
+    }
+    window.show();
+    window.raise();
+}
+
+}  // namespace
+
 void IdentifyToolClick(frmMain& main, double x, double y) {
     const mapcomponent::RecordSetPtr found = Identify(main, x, y);
     if (!found) {
@@ -64,6 +76,18 @@ void IdentifyToolClick(frmMain& main, double x, double y) {
     frmIdentify& window = main.identifyWindow();
     window.clear();
     const ThemePtr theme = activeTheme(main);
+    if (!theme->HasFile) {
+        // No .dbf to ask: the record set knows the table's fields.
+        found->moveFirst();
+        for (int i = 0; i < found->fieldCount(); ++i) {
+            const auto field = found->Fields(i);
+            if (field && field->Type() != mapcomponent::ShapeFieldType && field->Name() != "ID") {
+                window.addRow(field->Name(), field->valueAsString());
+            }
+        }
+        showIdentifyWindow(window);
+        return;
+    }
     fieldpeek::FieldLister& lister = *main.FieldLister1();
     lister.setDataPath(theme->Database + "\\");
     lister.setDbaseFile(theme->GeodatasetNm + ".dbf");
@@ -81,11 +105,7 @@ void IdentifyToolClick(frmMain& main, double x, double y) {
         const auto field = found->Fields(name);
         window.addRow(field ? field->Name() : name, field ? field->valueAsString() : QString());
     }
-    if (window.isMinimized()) {
-        window.showNormal();
-    }
-    window.show();
-    window.raise();
+    showIdentifyWindow(window);
 }
 
 }  // namespace tractview::core

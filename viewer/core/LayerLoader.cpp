@@ -13,6 +13,7 @@
 #include "platform/ui/UiService.h"
 #include "viewer/core/AppError.h"
 #include "viewer/core/ClassBreaks.h"
+#include "viewer/core/LayerSource.h"
 #include "viewer/core/ProjectFile.h"
 #include "viewer/core/Resources.h"
 #include "viewer/core/RowReader.h"
@@ -98,8 +99,9 @@ bool loadLayer(projectdb::Database& db, const RowReader& row, cMapInfo& map,
     const long symbolType = row.integer("SymbolType");
     const bool isImage = symbolType == 4;
     const std::string name = dataSetName(row.text("ShapeFile"), isImage);
-    const std::string folder =
-        row.isNull("ShapePath") ? programFile("data") : dataPath + row.text("ShapePath");
+    const std::string folder = row.isNull("ShapePath")
+                                   ? programFile("data")
+                                   : layerSource(dataPath, row.text("ShapePath"));
 
     auto theme = std::make_shared<Theme>();
     theme->Database = folder;
@@ -140,12 +142,16 @@ bool loadLayer(projectdb::Database& db, const RowReader& row, cMapInfo& map,
         mapcomponent::DataConnection connection;
         connection.setDatabase(qs(folder));
         if (!connection.connect()) {
-            ui::messageBox("Data connection failed: " + folder + " Layer: " + theme->Name,
+            const std::string reason = connection.lastError().toStdString();
+            ui::messageBox("Data connection failed: " + folder + " Layer: " + theme->Name +
+                               (reason.empty() ? "" : "\r\n" + reason),
                            kProgramTitle, ui::Icon::Critical);
             return false;
         }
-        const std::string shp = folder + "\\" + name + ".shp";
-        if (!fileExists(shp)) {
+        // A drawing table or a server layer has no file to look for.
+        const std::string shp =
+            connection.isFolder() ? folder + "\\" + name + ".shp" : folder + " Table: " + name;
+        if (connection.isFolder() && !fileExists(shp)) {
             ui::messageBox("FileExists check failed: " + shp, kProgramTitle, ui::Icon::Critical);
             return false;
         }
@@ -154,11 +160,20 @@ bool loadLayer(projectdb::Database& db, const RowReader& row, cMapInfo& map,
             ui::messageBox("FindGeoDataSet failed: " + shp, kProgramTitle, ui::Icon::Critical);
             return false;
         }
-        if (const std::string fault = layerFileFault(folder, name, false, row); !fault.empty()) {
-            ui::messageBox(fault, kProgramTitle, ui::Icon::Critical);
-            return false;
+        if (connection.isFolder()) {
+            if (const std::string fault = layerFileFault(folder, name, false, row); !fault.empty()) {
+                ui::messageBox(fault, kProgramTitle, ui::Icon::Critical);
+                return false;
+            }
         }
+        theme->HasFile = dataset->hasFile();
         dataset->setAllowSharing(true);
+        if (!dataset->hasFile() && dataset->features()->featureCount() == 0) {
+            // A server gone since it answered, or an empty table: say so, load on.
+            ui::messageBox(
+                "Layer " + theme->Name + " has no features from " + folder + "; it stays empty",
+                kProgramTitle, ui::Icon::Exclamation);
+        }
         auto feature = std::make_shared<mapcomponent::FeatureLayer>();
         feature->setName(qs(theme->Name));
         feature->setGeoDataset(dataset);

@@ -29,6 +29,12 @@ ThemePtr ThemeCollection::item(const std::string& name) const {
     throw AppError(err::InvalidCall, "Invalid procedure call or argument");
 }
 
+bool ThemeCollection::remove(const std::string& name) {
+    return std::erase_if(themes_, [&name](const ThemePtr& theme) {
+               return projectdb::sameName(theme->Name, name);
+           }) > 0;
+}
+
 void ThemeCollection::clear() {
     for (const auto& theme : themes_) {
         if (theme->Table) {

@@ -17,6 +17,8 @@ struct Theme {
     std::string Database;      // layer folder, as stored
     std::string GeodatasetNm;  // data set (or image file) name
     bool IsImage = false;
+    bool HasFile = true;   // false for a drawing table or a server layer
+    bool Added = false;    // added by the user for this session, not a LayerInfo row
     bool Visible = false;  // the user's wish to see the layer
     bool VisibleAtStart = false;
     std::string LayerId;  // decimal text
@@ -50,6 +52,8 @@ class ThemeCollection {
     ThemePtr item(const std::string& name) const;
     int count() const { return int(themes_.size()); }
     const std::vector<ThemePtr>& items() const { return themes_; }
+    // Forgets the record of that name; false when absent.
+    bool remove(const std::string& name);
     // Closes every open table window and forgets every record (ClearThemes).
     void clear();
 

@@ -177,6 +177,12 @@ void frmMain::buildToolbar() {
 
 void frmMain::buildMenus() {
     QMenu* file = menuBar()->addMenu("&File");
+    // Layers for this session only; the dialog lives with the other dialogs.
+    connect(file->addAction("&Add Layer..."), &QAction::triggered, this,
+            [this] { emit actionRequested("addlayer"); });
+    connect(file->addAction("&Remove Layer"), &QAction::triggered, this,
+            [this] { emit actionRequested("removelayer"); });
+    file->addSeparator();
     connect(file->addAction("E&xit"), &QAction::triggered, this, &QWidget::close);
 
     // The options menu is not shown; its item still toggles the scale bar strip.

@@ -163,6 +163,12 @@ void frmMain::SaveShapeFile() {
         return;
     }
     emit activeLayerChanged(QString::fromStdString(ActiveLayerName));
+    if (!theme->HasFile) {
+        ui::messageBox("Layer " + theme->Name + " has no file to save: its features come from " +
+                           theme->Database,
+                       LoadResString(res::AppTitle));
+        return;
+    }
     const std::optional<std::string> chosen =
         ui::saveFileName("Save selected layer as", "",
                          theme->IsImage ? theme->GeodatasetNm : theme->GeodatasetNm + ".shp");

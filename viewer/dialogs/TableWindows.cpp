@@ -1,7 +1,9 @@
 #include "viewer/dialogs/TableWindows.h"
 
+#include "platform/ui/UiService.h"
 #include "viewer/core/ProgramState.h"
 #include "viewer/core/ProjectFile.h"
+#include "viewer/core/Resources.h"
 #include "viewer/core/frmMain.h"
 #include "viewer/dialogs/frmChartProperties.h"
 #include "viewer/dialogs/frmTable.h"
@@ -15,6 +17,13 @@ void showLayerAttributes(core::frmMain& host) {
     }
     if (theme->curRecs && theme->curRecs->isEmpty()) {
         host.RefreshButtons();
+        return;
+    }
+    if (!theme->HasFile) {
+        // The table window reads the layer's .dBase file.
+        ui::messageBox(
+            "Layer " + theme->Name + " has no .dbf file: its features come from " + theme->Database,
+            core::kProgramTitle);
         return;
     }
     auto* table = qobject_cast<frmTable*>(theme->Table.data());

@@ -1,5 +1,7 @@
 #include "viewer/dialogs/frmQuery.h"
 
+#include <QSet>
+
 #include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -163,8 +165,8 @@ void frmQuery::setActiveLayer(const std::string& name) {
 }
 
 void frmQuery::linkTable() {
-    if (!theme_ || theme_->IsImage) {
-        return;
+    if (!theme_ || theme_->IsImage || !theme_->HasFile) {
+        return;  // a layer without a .dbf offers its values from its records
     }
     const std::string table = theme_->GeodatasetNm;
     try {
@@ -204,6 +206,10 @@ void frmQuery::loadValues(const QString& field) {
     if (!theme_ || db == nullptr) {
         return;
     }
+    if (!theme_->HasFile) {
+        loadValuesFromRecords(field);
+        return;
+    }
     const std::string f = "[" + field.toStdString() + "]";
     try {
         dataGeodataset_ = db->openRecordSet("Select distinct " + f + " from [" +
@@ -214,6 +220,28 @@ void frmQuery::loadValues(const QString& field) {
     for (; !dataGeodataset_->eof(); dataGeodataset_->moveNext()) {
         dblValues->addItem(QString::fromStdString(dataGeodataset_->field(std::size_t{0}).text()));
     }
+}
+
+void frmQuery::loadValuesFromRecords(const QString& field) {
+    if (!layerRecords_) {
+        return;
+    }
+    auto records = std::make_shared<mapcomponent::RecordSet>(layerRecords_->store(),
+                                                             layerRecords_->features());
+    QStringList values;
+    QSet<QString> seen;
+    for (records->moveFirst(); !records->eof(); records->moveNext()) {
+        const auto value = records->Fields(field);
+        if (value && value->Value().isValid()) {
+            const QString text = value->valueAsString();
+            if (!seen.contains(text)) {
+                seen.insert(text);
+                values.push_back(text);
+            }
+        }
+    }
+    values.sort();
+    dblValues->addItems(values);
 }
 
 QString frmQuery::expression() const {
@@ -244,12 +272,21 @@ void frmQuery::cmdOperator_Click(int index) {
 }
 
 void frmQuery::dblValues_Click(int row) {
-    if (!dataGeodataset_ || row < 0 || std::size_t(row) >= dataGeodataset_->recordCount()) {
-        return;
+    QString value;
+    if (!dataGeodataset_) {
+        // Values read from the records of a layer without a .dbf: the list holds them.
+        const QListWidgetItem* item = dblValues->item(row);
+        if (item == nullptr) {
+            return;
+        }
+        value = item->text();
+    } else {
+        if (row < 0 || std::size_t(row) >= dataGeodataset_->recordCount()) {
+            return;
+        }
+        dataGeodataset_->moveTo(std::size_t(row));
+        value = QString::fromStdString(dataGeodataset_->field(valueField_.toStdString()).text());
     }
-    dataGeodataset_->moveTo(std::size_t(row));
-    const QString value =
-        QString::fromStdString(dataGeodataset_->field(valueField_.toStdString()).text());
     append(attributeType_ == mapcomponent::StringField ? quotedText(value) : value);
     setStep(3);
 }

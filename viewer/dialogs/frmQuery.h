@@ -70,6 +70,8 @@ class frmQuery : public QDialog {
     void linkTable();
     void unlinkTable();
     void loadValues(const QString& field);
+    // The distinct values of a field of a layer without a .dbf, from its records.
+    void loadValuesFromRecords(const QString& field);
     void append(const QString& token);
     void setStep(int step);
     // The end of both searches: the result becomes the selection, the window closes.

@@ -215,6 +215,11 @@ bool FeatureStore::read(void* layerHandle) {
     if (shapeType_ == NullShape) {
         return false;
     }
+    finish();
+    return true;
+}
+
+void FeatureStore::finish() {
     // The arrays stay as long as the layer; trim what the sizing overestimated.
     xy_.shrink_to_fit();
     pointEnds_.shrink_to_fit();
@@ -232,7 +237,6 @@ bool FeatureStore::read(void* layerHandle) {
         }
     }
     index_ = PackedRTree(boxes, ids);
-    return true;
 }
 
 Shape FeatureStore::shape(std::uint32_t f) const {
@@ -292,6 +296,16 @@ const std::vector<QVariant>& FeatureStore::column(int field) const {
     if (columns_[field]) {
         return *columns_[field];
     }
+    if (table_) {
+        auto values = tableColumn(field);
+        if (!values) {
+            // Not kept: the table may answer again later (a server back on line).
+            unread_.assign(featureCount(), QVariant());
+            return unread_;
+        }
+        columns_[field] = std::move(values);
+        return *columns_[field];
+    }
     auto values = std::make_unique<std::vector<QVariant>>(featureCount());
     QuietGdalErrors quiet;
     if (auto layer = static_cast<OGRLayerH>(openLayer())) {
@@ -330,6 +344,9 @@ std::optional<std::vector<bool>> FeatureStore::where(const QString& clause) cons
     std::vector<bool> match(featureCount(), clause.trimmed().isEmpty());
     if (clause.trimmed().isEmpty()) {
         return match;
+    }
+    if (table_) {
+        return tableWhere(clause);
     }
     QuietGdalErrors quiet;
     auto layer = static_cast<OGRLayerH>(openLayer());

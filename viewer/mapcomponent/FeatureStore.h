@@ -10,6 +10,8 @@
 #include "viewer/mapcomponent/Geometry.h"
 #include "viewer/mapcomponent/PackedRTree.h"
 
+class ETable;
+
 namespace mapcomponent {
 
 // Field type codes as callers see them.
@@ -26,14 +28,19 @@ struct FieldInfo {
     int type = StringField;
 };
 
-// The features of one shapefile, read once through OGR into flat arrays with a packed
-// R-tree. Attributes stay in the file and are read a whole column at a time on demand.
+// The features of one shapefile or of one feature table of a data-source plug-in, read
+// once into flat arrays with a packed R-tree. Attributes stay in the file or the table
+// and are read a whole column at a time on demand.
 // Features whose geometry is missing, empty or not finite keep their place (so record
 // numbers match the table) but have no parts and are never drawn or found spatially.
 class FeatureStore {
   public:
     // Returns nothing when the file cannot be read as a point, line or polygon layer.
     static std::shared_ptr<FeatureStore> load(const QString& shpPath);
+    // The features of an open feature table; `label` names it in place of a path.
+    // Nothing when the table has no points, lines or polygons to read.
+    static std::shared_ptr<FeatureStore> loadTable(std::shared_ptr<ETable> table,
+                                                   const QString& label);
     // A store without features, for layers whose data could not be read.
     static std::shared_ptr<const FeatureStore> empty();
     ~FeatureStore();
@@ -41,6 +48,8 @@ class FeatureStore {
     FeatureStore& operator=(const FeatureStore&) = delete;
 
     const QString& path() const { return path_; }
+    // False for the features of a plug-in's table: there is no file behind them.
+    bool hasFile() const { return !table_; }
     int shapeType() const { return shapeType_; }
     std::uint32_t featureCount() const { return std::uint32_t(partEnds_.size()); }
     std::size_t vertexCount() const { return xy_.size() / 2; }
@@ -80,6 +89,12 @@ class FeatureStore {
     FeatureStore() = default;
     bool read(void* layer);
     void* openLayer() const;
+    bool readTable();
+    void finish();
+    std::unique_ptr<std::vector<QVariant>> tableColumn(int field) const;
+    std::optional<std::vector<bool>> tableWhere(const QString& clause) const;
+    // The feature with the table's key `key`; -1 when none.
+    std::int64_t featureOfKey(std::int64_t key) const;
 
     QString path_;
     int shapeType_ = NullShape;
@@ -88,13 +103,16 @@ class FeatureStore {
     std::vector<std::uint8_t> shells_;      // per part: 1 shell or single part, 0 hole
     std::vector<std::uint32_t> partEnds_;   // per feature: end of its parts
     std::vector<Box> boxes_;
-    std::vector<std::int64_t> fids_;  // per feature: its OGR feature id
+    std::vector<std::int64_t> fids_;  // per feature: its OGR feature id or its table key
     Rectangle extent_ = Rectangle::none();
     bool singleParts_ = true;  // no feature has more than one part
     PackedRTree index_;
     std::vector<FieldInfo> fields_;
     mutable std::vector<std::unique_ptr<std::vector<QVariant>>> columns_;
     mutable void* dataset_ = nullptr;  // kept open for attribute reads
+    std::shared_ptr<ETable> table_;    // the plug-in's table, for tables
+    mutable std::vector<std::pair<std::int64_t, std::uint32_t>> keyOrder_;  // key, feature
+    mutable std::vector<QVariant> unread_;  // a column the table could not give
 };
 
 }  // namespace mapcomponent

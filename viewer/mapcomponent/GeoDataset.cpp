@@ -6,30 +6,37 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <functional>
 #include <map>
 
 #include "platform/sys/FileSystemPath.h"
+#include "viewer/mapcomponent/DataSourceLink.h"
 #include "viewer/mapcomponent/GdalSupport.h"
 
 namespace mapcomponent {
 
 namespace {
 
-// Stores by file, valid while some data set holds them and the file is unchanged.
-std::shared_ptr<const FeatureStore> sharedStore(const QString& path) {
+// Stores by file (or table), valid while some data set holds them and the file is
+// unchanged.
+std::shared_ptr<const FeatureStore> sharedStore(
+    const QString& key, const std::function<std::shared_ptr<const FeatureStore>()>& load) {
     static std::map<QString, std::weak_ptr<const FeatureStore>> stores;
-    const QFileInfo info(path);
-    const QString key = info.canonicalFilePath() + QLatin1Char('|') + QString::number(info.size()) +
-                        QLatin1Char('|') + QString::number(info.lastModified().toMSecsSinceEpoch());
     if (auto store = stores[key].lock()) {
         return store;
     }
-    std::shared_ptr<const FeatureStore> store = FeatureStore::load(path);
+    std::shared_ptr<const FeatureStore> store = load();
     if (store) {
         stores[key] = store;
     }
     std::erase_if(stores, [](const auto& entry) { return entry.second.expired(); });
     return store;
+}
+
+QString fileKey(const QString& path) {
+    const QFileInfo info(path);
+    return info.canonicalFilePath() + QLatin1Char('|') + QString::number(info.size()) +
+           QLatin1Char('|') + QString::number(info.lastModified().toMSecsSinceEpoch());
 }
 
 // Cheap check that OGR reads the file as a layer of points, lines or polygons.
@@ -70,9 +77,25 @@ QString fileSystemPath(const QString& storedPath) {
 GeoDataset::GeoDataset(QString shpPath, QString name)
     : path_(std::move(shpPath)), name_(std::move(name)) {}
 
+GeoDataset::GeoDataset(std::shared_ptr<ETable> table, QString name, QString label)
+    : name_(std::move(name)), table_(std::move(table)), label_(std::move(label)) {}
+
+std::shared_ptr<const FeatureStore> GeoDataset::load() const {
+    if (table_) {
+        return FeatureStore::loadTable(table_, label_);
+    }
+    return FeatureStore::load(path_);
+}
+
 std::shared_ptr<const FeatureStore> GeoDataset::features() const {
     if (!store_) {
-        store_ = allowSharing_ ? sharedStore(path_) : FeatureStore::load(path_);
+        const auto loader = [this] { return load(); };
+        if (!allowSharing_) {
+            store_ = load();
+        } else {
+            store_ =
+                sharedStore(table_ ? QLatin1String("table|") + label_ : fileKey(path_), loader);
+        }
         if (!store_) {
             store_ = FeatureStore::empty();
         }
@@ -83,10 +106,19 @@ std::shared_ptr<const FeatureStore> GeoDataset::features() const {
 void DataConnection::setDatabase(const QString& folder) {
     database_ = folder;
     connected_ = false;
+    source_.reset();
+    error_.clear();
 }
 
 bool DataConnection::connect() {
+    source_.reset();
+    error_.clear();
     connected_ = !database_.isEmpty() && QFileInfo(fileSystemPath(database_)).isDir();
+    if (!connected_ && !database_.isEmpty()) {
+        // Not a folder: a data-source name one of the registered plug-ins may accept.
+        source_ = DataSourceLink::open(database_, &error_);
+        connected_ = source_ != nullptr;
+    }
     return connected_;
 }
 
@@ -94,11 +126,35 @@ GeoDatasetPtr DataConnection::findGeoDataset(const QString& name) const {
     if (!connected_ || name.isEmpty()) {
         return nullptr;
     }
+    if (source_) {
+        std::shared_ptr<ETable> table = source_->openTable(name);
+        if (!table) {
+            return nullptr;
+        }
+        return std::make_shared<GeoDataset>(std::move(table), name,
+                                            source_->name() + QLatin1Char('|') + name);
+    }
     const QString path = QDir(fileSystemPath(database_)).filePath(name + QLatin1String(".shp"));
     if (!QFileInfo(path).isFile() || !readableShapefile(path)) {
         return nullptr;
     }
     return std::make_shared<GeoDataset>(path, name);
+}
+
+QStringList DataConnection::geoDatasetNames() const {
+    if (!connected_) {
+        return {};
+    }
+    if (source_) {
+        return source_->tableNames();
+    }
+    QStringList names;
+    const QDir folder(fileSystemPath(database_));
+    for (const QFileInfo& file :
+         folder.entryInfoList({QStringLiteral("*.shp")}, QDir::Files, QDir::Name)) {
+        names.push_back(file.completeBaseName());
+    }
+    return names;
 }
 
 }  // namespace mapcomponent

@@ -1,5 +1,7 @@
 #include "viewer/mapcomponent/LayerList.h"
 
+#include <algorithm>
+
 namespace mapcomponent {
 
 void LayerList::add(LayerPtr layer) {
@@ -28,6 +30,17 @@ bool LayerList::MoveTo(int from, int to) {
     LayerPtr layer = layers_[from];
     layers_.erase(layers_.begin() + from);
     layers_.insert(layers_.begin() + to, std::move(layer));
+    return true;
+}
+
+bool LayerList::remove(const QString& name) {
+    const auto found = std::find_if(layers_.begin(), layers_.end(), [&name](const LayerPtr& l) {
+        return l->Name().compare(name, Qt::CaseInsensitive) == 0;
+    });
+    if (found == layers_.end()) {
+        return false;
+    }
+    layers_.erase(found);
     return true;
 }
 

@@ -16,6 +16,8 @@ class LayerList {
     // Null when out of range or no layer has the name (compared without regard to case).
     LayerPtr item(int index) const;
     LayerPtr item(const QString& name) const;
+    // Takes the layer of that name away; false when none has it.
+    bool remove(const QString& name);
     // Moves the layer at `from` to position `to`; false when either is out of range.
     bool MoveTo(int from, int to);
 

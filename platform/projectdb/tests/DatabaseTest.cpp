@@ -65,10 +65,10 @@ class SampleDatabaseTest : public ::testing::Test {
 
 TEST_F(SampleDatabaseTest, AnswersTheMapAndViewTreeTexts) {
     RecordSet maps = db_->openRecordSet("Select * From MapInfo order by DisplayOrder");
-    EXPECT_EQ(maps.recordCount(), 3u);
+    EXPECT_EQ(maps.recordCount(), 4u);
     EXPECT_EQ(maps.field("mapname").text(), "Conterminous US");
     EXPECT_EQ(maps.field("HTML").text(), "pages\\conus.html");
-    EXPECT_EQ(column(maps, "MapId"), (std::vector<std::int64_t>{1, 2, 3}));
+    EXPECT_EQ(column(maps, "MapId"), (std::vector<std::int64_t>{1, 2, 3, 4}));
 
     EXPECT_EQ(
         column(db_->openRecordSet("Select * From ViewInfo Where ParentViewId = 0 and MapId = " +

@@ -6,6 +6,7 @@
 
 #include "platform/projectdb/Database.h"
 #include "viewer/core/LayerLoader.h"
+#include "viewer/core/LayerSource.h"
 #include "viewer/core/ProgramState.h"
 #include "viewer/core/ProjectFile.h"
 #include "viewer/core/tests/ProjectFixture.h"
@@ -233,6 +234,9 @@ TEST_F(LayerLoaderTest, EachFailureStopsLoadingWithItsMessage) {
         {"INSERT INTO LayerInfo (LayerId, LayerName, DisplayOrder, ShapeFile, ShapePath, "
          "SymbolType) VALUES (9, 'NoFolder', 9, 'pts.shp', 'nowhere', 0);",
          {"Data connection failed: " + storedDir() + "nowhere Layer: NoFolder"}},
+        {"INSERT INTO LayerInfo (LayerId, LayerName, DisplayOrder, ShapeFile, ShapePath, "
+         "SymbolType) VALUES (9, 'NoDrawings', 9, 'site.dxf', '[CADLine]nowhere', 1);",
+         {"Data connection failed: [CADLine]" + storedDir() + "nowhere Layer: NoDrawings"}},
         {layerInsert(9, "Upper", 9, "pts.SHP", 0),
          {"FileExists check failed: " + data + "\\pts.SHP.shp"}},
         {layerInsert(9, "Broken", 9, "broken.shp", 0),
@@ -258,6 +262,23 @@ TEST_F(LayerLoaderTest, EachFailureStopsLoadingWithItsMessage) {
         }
         EXPECT_EQ(texts, c.messages);
         EXPECT_EQ(layers_.count(), 1) << "the layer before the failing one stays";
+    }
+}
+
+TEST(LayerSourceTest, ShapePathNamesAFolderADrawingFolderOrAServer) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"conus", "D:\\data\\conus"},
+        {"[CADLine]drawings", "[CADLine]D:\\data\\drawings"},
+        {"[CADArea]/srv/cad", "[CADArea]/srv/cad"},
+        {"[CADPoint]E:\\cad", "[CADPoint]E:\\cad"},
+        {"Kova80:host=db port=5432 dbname=gis user=ann",
+         "Kova80:host=db port=5432 dbname=gis user=ann"},
+        {"maps:old", "D:\\data\\maps:old"},  // no keywords: a folder name
+    };
+    for (const auto& [shapePath, source] : cases) {
+        EXPECT_EQ(layerSource("D:\\data\\", shapePath), source) << shapePath;
+        EXPECT_EQ(isDataSourceName(source), shapePath != "conus" && shapePath != "maps:old")
+            << shapePath;
     }
 }
 

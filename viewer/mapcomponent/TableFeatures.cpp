@@ -1,0 +1,274 @@
+// The feature store filled from a feature table of a data-source plug-in: the one way
+// drawings and server layers reach the map's drawing, searches and record sets.
+#include <QDate>
+#include <algorithm>
+#include <cmath>
+
+#include "plugins/framework/FeatureTable.h"
+#include "plugins/framework/Table.h"
+#include "viewer/mapcomponent/FeatureStore.h"
+
+namespace mapcomponent {
+
+namespace {
+
+int shapeTypeOfTable(int tableShapeType) {
+    switch (tableShapeType) {
+        case EShape::kPoint:
+        case EShape::kMultiPoint:
+            return PointShape;
+        case EShape::kLine:
+            return LineShape;
+        case EShape::kPolygon:
+            return PolygonShape;
+        default:
+            return NullShape;
+    }
+}
+
+int fieldTypeOf(EFieldTypeEnum type) {
+    switch (type) {
+        case eFieldTypeInteger:
+        case eFieldTypeSmallInteger:
+        case eFieldTypeBoolean:
+            return IntegerField;
+        case eFieldTypeNumeric:
+        case eFieldTypeSingle:
+        case eFieldTypeDouble:
+            return DoubleField;
+        case eFieldTypeDate:
+            return DateField;
+        default:
+            return StringField;
+    }
+}
+
+QVariant variantOf(const EDBValue& value, int type) {
+    if (value.IsNull()) {
+        return {};
+    }
+    switch (type) {
+        case IntegerField:
+            return QVariant(qlonglong(value.GetInteger()));
+        case DoubleField:
+            return QVariant(value.GetReal());
+        case DateField: {
+            // Dates travel as the text their source gave: "20240131" or "2024-01-31 ...".
+            const QString text = QString::fromStdString(value.GetString());
+            QDate date = QDate::fromString(text.left(8), QStringLiteral("yyyyMMdd"));
+            if (!date.isValid()) {
+                date = QDate::fromString(text.left(10), Qt::ISODate);
+            }
+            return date.isValid() ? QVariant(date) : QVariant();
+        }
+        default:
+            return QVariant(QString::fromStdString(value.GetString()));
+    }
+}
+
+// The table's own id and shape fields are offered by every record set already.
+bool offeredAsField(const ETableField& field) {
+    return !field.IsShape() && field.m_type != eFieldTypeBinary &&
+           QString::fromStdString(field.m_name)
+                   .compare(QLatin1String("FeatureId"), Qt::CaseInsensitive) != 0;
+}
+
+// Even-odd test of a point against one ring of flat coordinates.
+bool ringContains(const double* xy, std::uint32_t begin, std::uint32_t end, double x, double y) {
+    bool inside = false;
+    for (std::uint32_t i = begin, j = end - 1; i < end; j = i++) {
+        const double xi = xy[2 * i], yi = xy[2 * i + 1];
+        const double xj = xy[2 * j], yj = xy[2 * j + 1];
+        if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi) {
+            inside = !inside;
+        }
+    }
+    return inside;
+}
+
+}  // namespace
+
+std::shared_ptr<FeatureStore> FeatureStore::loadTable(std::shared_ptr<ETable> table,
+                                                      const QString& label) {
+    if (!table || dynamic_cast<EFeatureTable*>(table.get()) == nullptr) {
+        return nullptr;
+    }
+    std::shared_ptr<FeatureStore> store(new FeatureStore);
+    store->path_ = label;
+    store->table_ = std::move(table);
+    if (!store->readTable()) {
+        return nullptr;
+    }
+    return store;
+}
+
+bool FeatureStore::readTable() {
+    auto* features = dynamic_cast<EFeatureTable*>(table_.get());
+    std::string shapeField;
+    for (const ETableField& field : table_->GetFields()) {
+        if (field.IsShape()) {
+            shapeField = field.m_name;
+        } else if (offeredAsField(field)) {
+            fields_.push_back({QString::fromStdString(field.m_name), fieldTypeOf(field.m_type)});
+        }
+    }
+    columns_.resize(fields_.size());
+    shapeType_ = shapeTypeOfTable(features->GetShapeType());
+    if (shapeType_ == NullShape) {
+        return false;
+    }
+    // Only the shapes: attributes are read later, a column at a time.
+    const std::vector<std::string> columns{shapeField};
+    std::unique_ptr<ERecordSet> records =
+        table_->CreateRecordSet({}, shapeField.empty() ? nullptr : &columns);
+    if (!records || records->HasErr()) {
+        return false;
+    }
+    if (const long count = records->GetNumRecords(); count > 0) {
+        partEnds_.reserve(std::size_t(count));
+        boxes_.reserve(std::size_t(count));
+        fids_.reserve(std::size_t(count));
+    }
+    std::unique_ptr<EShape> shape = MakeShapeOfType(features->GetShapeType());
+    for (bool ok = records->MoveFirst(); ok && !records->IsEOF(); ok = records->MoveNext()) {
+        EDBValue key;
+        if (!records->QueryKeyValue(key) || key.IsNull()) {
+            continue;
+        }
+        const std::size_t xyStart = xy_.size();
+        const std::size_t partStart = pointEnds_.size();
+        bool finite = true;
+        auto addPart = [&](const EVertex* points, long count, bool shell) {
+            for (long i = 0; i < count; ++i) {
+                finite = finite && std::isfinite(points[i].x) && std::isfinite(points[i].y);
+                xy_.push_back(points[i].x);
+                xy_.push_back(points[i].y);
+            }
+            if (count > 0) {
+                pointEnds_.push_back(std::uint32_t(xy_.size() / 2));
+                shells_.push_back(shell ? 1 : 0);
+            }
+        };
+        if (shape && records->QueryShape(*shape) && !shape->IsEmpty()) {
+            if (auto* point = dynamic_cast<const EPoint*>(shape.get())) {
+                const EVertex vertex{point->x, point->y};
+                addPart(&vertex, 1, true);
+            } else if (auto* multi = dynamic_cast<const EMultiShape*>(shape.get())) {
+                const std::vector<EVertex>& points = multi->GetPoints();
+                const bool rings = shapeType_ == PolygonShape;
+                const bool singlePoints = multi->GetShapeType() == EShape::kMultiPoint;
+                for (long part = 0; part < multi->GetNumParts(); ++part) {
+                    const long start = multi->GetPartStart(part);
+                    const long size = multi->GetPartSize(part);
+                    if (start < 0 || size <= 0 || std::size_t(start + size) > points.size()) {
+                        continue;
+                    }
+                    if (singlePoints) {
+                        for (long i = 0; i < size; ++i) {
+                            addPart(&points[std::size_t(start + i)], 1, true);
+                        }
+                        continue;
+                    }
+                    // A ring inside an earlier shell of the same feature is its hole.
+                    bool shell = true;
+                    if (rings) {
+                        const EVertex& first = points[std::size_t(start)];
+                        for (std::size_t p = partStart; p < pointEnds_.size() && shell; ++p) {
+                            shell = !(shells_[p] != 0 &&
+                                      ringContains(xy_.data(), pointBegin(std::uint32_t(p)),
+                                                   pointEnds_[p], first.x, first.y));
+                        }
+                    }
+                    addPart(&points[std::size_t(start)], size, shell);
+                }
+            }
+        }
+        if (!finite || xy_.size() > std::size_t(UINT32_MAX) ||
+            pointEnds_.size() >= std::size_t(UINT32_MAX)) {
+            xy_.resize(xyStart);
+            pointEnds_.resize(partStart);
+            shells_.resize(partStart);
+        }
+        Box box{0, 0, 0, 0};
+        if (xy_.size() > xyStart) {
+            box = {xy_[xyStart], xy_[xyStart + 1], xy_[xyStart], xy_[xyStart + 1]};
+            for (std::size_t i = xyStart; i < xy_.size(); i += 2) {
+                box.minX = std::min(box.minX, xy_[i]);
+                box.maxX = std::max(box.maxX, xy_[i]);
+                box.minY = std::min(box.minY, xy_[i + 1]);
+                box.maxY = std::max(box.maxY, xy_[i + 1]);
+            }
+            extent_ = extent_.united(Rectangle(box.minX, box.maxY, box.maxX, box.minY));
+        }
+        singleParts_ = singleParts_ && pointEnds_.size() - partStart <= 1;
+        partEnds_.push_back(std::uint32_t(pointEnds_.size()));
+        boxes_.push_back(box);
+        fids_.push_back(key.GetInteger());
+    }
+    finish();
+    return true;
+}
+
+std::int64_t FeatureStore::featureOfKey(std::int64_t key) const {
+    if (keyOrder_.size() != fids_.size()) {
+        keyOrder_.clear();
+        keyOrder_.reserve(fids_.size());
+        for (std::uint32_t f = 0; f < fids_.size(); ++f) {
+            keyOrder_.emplace_back(fids_[f], f);
+        }
+        std::sort(keyOrder_.begin(), keyOrder_.end());
+    }
+    const auto found = std::lower_bound(keyOrder_.begin(), keyOrder_.end(),
+                                        std::pair<std::int64_t, std::uint32_t>(key, 0));
+    return found != keyOrder_.end() && found->first == key ? std::int64_t(found->second) : -1;
+}
+
+std::unique_ptr<std::vector<QVariant>> FeatureStore::tableColumn(int field) const {
+    std::lock_guard lock(table_->GetLock());
+    const std::string name = fields_[field].name.toStdString();
+    const std::vector<std::string> columns{name};
+    std::unique_ptr<ERecordSet> records = table_->CreateRecordSet({}, &columns);
+    if (!records || records->HasErr()) {
+        return nullptr;
+    }
+    auto values = std::make_unique<std::vector<QVariant>>(featureCount());
+    for (bool ok = records->MoveFirst(); ok && !records->IsEOF(); ok = records->MoveNext()) {
+        EDBValue key;
+        if (!records->QueryKeyValue(key)) {
+            continue;
+        }
+        if (const std::int64_t f = featureOfKey(key.GetInteger()); f >= 0) {
+            (*values)[std::size_t(f)] =
+                variantOf(records->GetFieldValue(name), fields_[field].type);
+        }
+    }
+    return records->HasErr() ? nullptr : std::move(values);
+}
+
+std::optional<std::vector<bool>> FeatureStore::tableWhere(const QString& clause) const {
+    std::lock_guard lock(table_->GetLock());
+    std::vector<std::string> columns;
+    if (!fields_.empty()) {
+        columns.push_back(fields_.front().name.toStdString());
+    }
+    std::unique_ptr<ERecordSet> records =
+        table_->CreateRecordSet(clause.toStdString(), columns.empty() ? nullptr : &columns);
+    if (!records || !records->GetQueryError().empty() || records->HasErr()) {
+        return std::nullopt;
+    }
+    std::vector<bool> match(featureCount(), false);
+    for (bool ok = records->MoveFirst(); ok && !records->IsEOF(); ok = records->MoveNext()) {
+        EDBValue key;
+        if (records->QueryKeyValue(key)) {
+            if (const std::int64_t f = featureOfKey(key.GetInteger()); f >= 0) {
+                match[std::size_t(f)] = true;
+            }
+        }
+    }
+    if (records->HasErr()) {
+        return std::nullopt;
+    }
+    return match;
+}
+
+}  // namespace mapcomponent
