@@ -80,4 +80,32 @@ std::string toQtFileFilter(std::string_view filter) {
     return qtFilter;
 }
 
+std::string filterExtension(std::string_view filter, int index) {
+    const std::vector<std::string_view> parts = split(filter, '|');
+    const size_t at = size_t(index) * 2 + 1;
+    if (index < 0 || at >= parts.size()) {
+        return {};
+    }
+    const std::string_view first = trimmed(split(parts[at], ';').front());
+    if (!first.starts_with("*.")) {
+        return {};
+    }
+    const std::string_view extension = first.substr(2);
+    if (extension.empty() || extension.find_first_of("*?[") != std::string_view::npos) {
+        return {};
+    }
+    return std::string(extension);
+}
+
+std::string withDefaultExtension(std::string path, std::string_view extension) {
+    const size_t nameStart = path.find_last_of("/\\");
+    const std::string_view name =
+        std::string_view(path).substr(nameStart == std::string::npos ? 0 : nameStart + 1);
+    // A leading dot names a hidden file, not an extension.
+    if (extension.empty() || name.empty() || name.find('.', 1) != std::string_view::npos) {
+        return path;
+    }
+    return path + "." + std::string(extension);
+}
+
 }  // namespace tractview::ui

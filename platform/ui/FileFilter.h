@@ -12,4 +12,13 @@ namespace tractview::ui {
 // patterns matches every file. An empty filter stays empty (all files).
 std::string toQtFileFilter(std::string_view filter);
 
+// The extension a save dialog adds for the filter's entry `index` (0-based): that of its
+// first pattern when it names one ("*.csv" gives "csv"); empty for "*", "*.*", a pattern
+// with wildcards in its extension, or an entry that does not exist.
+std::string filterExtension(std::string_view filter, int index);
+
+// path with "." + extension added when its file name has no extension of its own; an empty
+// extension leaves the path as it is.
+std::string withDefaultExtension(std::string path, std::string_view extension);
+
 }  // namespace tractview::ui

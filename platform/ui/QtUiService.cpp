@@ -114,14 +114,26 @@ std::optional<std::string> QtUiService::inputBox(const InputBoxRequest& request)
 std::optional<std::string> QtUiService::fileDialog(const FileDialogRequest& request) {
     const QString title = QString::fromStdString(request.title);
     const QString filter = QString::fromStdString(toQtFileFilter(request.filter));
-    const QString path =
-        request.mode == FileDialogMode::Open
-            ? QFileDialog::getOpenFileName(dialogParent(), title, startPath(request), filter)
-            : QFileDialog::getSaveFileName(dialogParent(), title, startPath(request), filter);
-    if (path.isEmpty()) {
+    if (request.mode == FileDialogMode::Open) {
+        const QString path =
+            QFileDialog::getOpenFileName(dialogParent(), title, startPath(request), filter);
+        return path.isEmpty() ? std::nullopt : std::optional(path.toStdString());
+    }
+    // A name typed without an extension gets the chosen filter's, as the dialog adds it
+    // before it asks about replacing a file.
+    QFileDialog dialog(dialogParent(), title, startPath(request), filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    const QStringList filters = dialog.nameFilters();
+    auto followFilter = [&](const QString& chosen) {
+        const std::string extension = filterExtension(request.filter, int(filters.indexOf(chosen)));
+        dialog.setDefaultSuffix(QString::fromStdString(extension));
+    };
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, followFilter);
+    followFilter(dialog.selectedNameFilter());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return std::nullopt;
     }
-    return path.toStdString();
+    return dialog.selectedFiles().front().toStdString();
 }
 
 std::optional<PrintTarget> QtUiService::printDialog(const PrintDialogRequest& request) {

@@ -1,5 +1,7 @@
 #include "platform/ui/RecordingUiService.h"
 
+#include "platform/ui/FileFilter.h"
+
 #include <utility>
 
 namespace tractview::ui {
@@ -131,7 +133,13 @@ std::optional<std::string> RecordingUiService::inputBox(const InputBoxRequest& r
 std::optional<std::string> RecordingUiService::fileDialog(const FileDialogRequest& request) {
     const Kind kind = request.mode == FileDialogMode::Open ? Kind::OpenFile : Kind::SaveFile;
     std::optional<Scripted> scripted = take(request, kind);
-    return scripted ? std::move(scripted->text) : std::nullopt;
+    if (!scripted || !scripted->text) {
+        return std::nullopt;
+    }
+    // As a save dialog does with its first filter chosen.
+    return kind == Kind::SaveFile
+               ? withDefaultExtension(*scripted->text, filterExtension(request.filter, 0))
+               : *scripted->text;
 }
 
 std::optional<PrintTarget> RecordingUiService::printDialog(const PrintDialogRequest& request) {

@@ -37,6 +37,8 @@ class RecordingUiService final : public UiService {
     RecordingUiService& answerMessage(Answer answer);
     RecordingUiService& answerInput(std::optional<std::string> text);
     RecordingUiService& answerOpenFile(std::optional<std::string> path);
+    // A save answer is the name the user typed: the dialog adds the first filter's
+    // extension when the name has none.
     RecordingUiService& answerSaveFile(std::optional<std::string> path);
     RecordingUiService& answerPrint(std::optional<PrintTarget> target);
 

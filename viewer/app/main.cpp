@@ -19,6 +19,7 @@
 #include "viewer/core/HeadlessExport.h"
 #include "viewer/core/ProgramState.h"
 #include "viewer/core/ProjectArgument.h"
+#include "viewer/core/RegistryWindowPlaces.h"
 #include "viewer/core/Resources.h"
 #include "viewer/core/Startup.h"
 #include "viewer/core/frmChooser.h"
@@ -113,12 +114,23 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    // Windows come back where the user left them.
+    std::unique_ptr<core::RegistryWindowPlaces> places;
+    try {
+        places = std::make_unique<core::RegistryWindowPlaces>(registry::Registry(),
+                                                              core::kWindowPlacesKey);
+        ui::setWindowPlaceStore(places.get());
+    } catch (const registry::RegistryError&) {
+        // No registry folder: places last while the program runs.
+    }
+
     QApplication::processEvents();
     core::frmChooser chooser;
     std::unique_ptr<core::frmMain> mainWindow;
     int exitCode = 0;
     QObject::connect(&chooser, &core::frmChooser::regionPicked, [&](const QString&) {
         mainWindow = std::make_unique<core::frmMain>();
+        mainWindow->setSmoothDrawing(core::smoothDrawingSetting());
         dialogs::attachDialogs(*mainWindow);
         try {
             mainWindow->load({});

@@ -64,6 +64,13 @@ bool ShowHtmlPage(const std::string& page) {
     return true;
 }
 
+void ShowPageOrSay(const std::string& page) {
+    if (!ShowHtmlPage(page)) {
+        ui::messageBox("The page " + page + " cannot be shown.", kProgramTitle,
+                       ui::Icon::Information);
+    }
+}
+
 bool BringWindowToFront(const QString& text) {
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (window->isVisible() && titleOf(*window).contains(text, Qt::CaseSensitive)) {
@@ -88,17 +95,14 @@ void ShowDescription(frmMain& main) {
         ui::messageBox(path + " not available.", "Description");
         return;
     }
-    if (!ShowHtmlPage(path)) {
-        ui::messageBox("Internet Explorer hasn't been installed\r\nPlase install IE 302 or greater",
-                       kProgramTitle, ui::Icon::Information);
-    }
+    ShowPageOrSay(path);
 }
 
 void ShowHelpPage(int resource) {
     const std::string relative = LoadResString(resource);
     const std::string path = programState().DataPath + relative;
     if (fileExists(path)) {
-        ShowHtmlPage(path);
+        ShowPageOrSay(path);
         return;
     }
     const char* what = resource == res::Faq ? "The FAQ (" : "The User Manual (";

@@ -1,4 +1,4 @@
-// Pages shown in the web browser: layer, map and view descriptions, the user manual and
+// Pages shown in the page window: layer, map and view descriptions, the user manual and
 // the FAQ; and the About window.
 #pragma once
 
@@ -9,9 +9,12 @@ namespace tractview::core {
 
 class frmMain;
 
-// Shows the page (a stored path) in the browser and brings a browser window to the
-// front. False when no browser took the page.
+// Shows the page (a stored path) in the page window and brings a browser window to the
+// front. False when the page could not be shown.
 bool ShowHtmlPage(const std::string& page);
+
+// Shows the page, or tells the user that the page (naming its file) cannot be shown.
+void ShowPageOrSay(const std::string& page);
 
 // Raises the first top-level window, in stacking order, whose title (its first 255
 // characters) contains text, case-sensitive. Only the program's own windows can be seen

@@ -406,6 +406,8 @@ void SetValueMap(mapcomponent::FeatureLayer& layer, const std::string& field,
                 {qs(row.text(field)), colorOf(row.integer("color")), int(row.integer("Style"))});
         }
     }
+    // Symbols the renderer gives no size (no look-up table) draw at the layer's size.
+    layer.symbol().size = size;
     auto renderer = std::make_shared<mapcomponent::ValueMapRenderer>();
     renderer->Field = qs(field);
     renderer->SymbolType = symbolTypeOf(layer.shapeType());

@@ -1,16 +1,13 @@
 #include "viewer/core/TractRationale.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QProgressBar>
-#include <QUrl>
-#include <filesystem>
 
 #include "platform/projectdb/SqlText.h"
-#include "platform/sys/FileSystemPath.h"
 #include "platform/ui/Cursors.h"
 #include "platform/ui/UiService.h"
 #include "viewer/core/AppError.h"
+#include "viewer/core/HelpPages.h"
 #include "viewer/core/ProgramState.h"
 #include "viewer/core/Resources.h"
 #include "viewer/core/RowReader.h"
@@ -28,12 +25,6 @@ namespace {
 constexpr double kSearchTolerance = 70;  // mouse units around the click
 constexpr double kHighlightHalfSide = 35;
 constexpr int kRationaleCursor = 14;  // arrow with question mark
-
-void openInBrowser(const std::string& storedPath) {
-    std::error_code ec;
-    const auto path = std::filesystem::absolute(sys::toFileSystemPath(storedPath), ec);
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path.string())));
-}
 
 // One step of the search: an error is shown and the search goes on with the next
 // step, except a key already in FoundTracts, which is passed over.
@@ -73,7 +64,7 @@ struct TractRationale::Search {
 };
 
 TractRationale::TractRationale(frmMain& host)
-    : QObject(&host), host_(host), pageDisplay_(openInBrowser) {
+    : QObject(&host), host_(host), pageDisplay_(ShowPageOrSay) {
     connect(&host, &frmMain::toolMouseDown, this, [this](int tool, int shift, double x, double y) {
         if (tool == tool::Rationale) {
             ShowRationale(x, y, shift);

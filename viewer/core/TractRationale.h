@@ -20,7 +20,7 @@ class TractRationale : public QObject {
 
   public:
     // Opens a rationale page, given as stored (data path + page); the default shows
-    // it in the user's browser.
+    // it in the page window.
     using PageDisplay = std::function<void(const std::string& storedPath)>;
 
     // Answers host's rationale-tool clicks from now on.

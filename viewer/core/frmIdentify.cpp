@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/ui/Twips.h"
+#include "platform/ui/WindowPlacement.h"
 
 namespace tractview::core {
 
@@ -29,6 +30,9 @@ frmIdentify::frmIdentify(QWidget* owner)
     lviewIdentify_->header()->setStretchLastSection(false);
     lviewIdentify_->setColumnWidth(0, pixelsX(1440));
     resize(pixelsX(6800), pixelsY(5200));
+    if (owner) {
+        ui::ownWindow(*this, *owner, "Identify");
+    }
 }
 
 void frmIdentify::clear() {

@@ -20,11 +20,15 @@
 #include "platform/sys/FileSystemPath.h"
 #include "platform/ui/Cursors.h"
 #include "platform/ui/Twips.h"
+#include "platform/ui/WindowPlacement.h"
 #include "viewer/core/AppError.h"
+#include "viewer/core/CoordinateText.h"
 #include "viewer/core/ExtentHistory.h"
 #include "viewer/core/HelpPages.h"
 #include "viewer/core/HostScaleBars.h"
+#include "viewer/core/HtmlDisplay.h"
 #include "viewer/core/LayerLoader.h"
+#include "viewer/core/MainWindowSize.h"
 #include "viewer/core/MapPrinting.h"
 #include "viewer/core/ProgramState.h"
 #include "viewer/core/ProjectFile.h"
@@ -65,6 +69,7 @@ void DoEvents() {
 }  // namespace
 
 frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
+    setObjectName("frmMain");
     resize(twipsX(9690), twipsY(6510));
     buildLayout();
     buildToolbar();
@@ -87,6 +92,8 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
     lineHighlight.size = 3;
 
     rationale_ = new TractRationale(*this);
+    ui::setPlacementAnchor(*this, *mapArea_);
+    setPageOwner(this);
     connect(this, &frmMain::actionRequested, this, [this](const QString& key) {
         if (key == "print") {
             PrintMapPage(*this);
@@ -173,6 +180,7 @@ void frmMain::buildToolbar() {
     }
     button("zi")->setChecked(true);
     button("rationale")->setEnabled(false);
+    fitToolbar(*tbrMain, twipsX(9690));
 }
 
 void frmMain::buildMenus() {
@@ -234,6 +242,7 @@ void frmMain::connectMaps() {
         }
     });
     connect(mapArea_, &mapcomponent::Map::mouseMove, this, [this](int, int, double x, double y) {
+        showMouseCoordinates(x, y);
         QAction* tips = button("maptips");
         if (tips->isChecked() && tips->isEnabled()) {
             emit mapTipMouseMove(x, y);
@@ -260,6 +269,16 @@ void frmMain::setPanel(const QString& key, const QString& text) {
     panels_.at(key)->setText(text);
 }
 
+void frmMain::showMouseCoordinates(double x, double y) {
+    if (mapArea_->Layers().count() == 0) {
+        return;
+    }
+    const mapcomponent::Point at = mapArea_->ToMapPoint(x, y);
+    const double unitsPerPixel = mapArea_->ToMapDistance(ui::pixelsToTwipsX(1));
+    setPanel("lon", "Easting " + coordinateText(at.X, unitsPerPixel));
+    setPanel("lat", "Northing " + coordinateText(at.Y, unitsPerPixel));
+}
+
 QString frmMain::panelText(const QString& key) const {
     const auto it = panels_.find(key);
     return it == panels_.end() ? QString() : it->second->text();
@@ -273,13 +292,7 @@ void frmMain::setCurrentTab(int page) {
 
 void frmMain::load(const LoadOptions& options) {
     if (options.showWindow) {
-        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-            const QRect area = screen->availableGeometry();
-            move(area.left() + (area.width() - width()) / 2,
-                 area.top() + (area.height() - height()) / 2);
-        }
-        setWindowState(Qt::WindowNoState);
-        show();
+        showAtRememberedPlace();
         DoEvents();
     }
     button("maptips")->setChecked(false);
@@ -316,7 +329,38 @@ void frmMain::ShowUserManual() {
     ShowHelpPage(res::UserManual);
 }
 
+void frmMain::setSmoothDrawing(bool on) {
+    mapArea_->setAntialiased(on);
+    mapInset_->setAntialiased(on);
+}
+
+void frmMain::showAtRememberedPlace() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, width(), height());
+    QList<QRect> screens;
+    for (const QScreen* each : QGuiApplication::screens()) {
+        screens << each->availableGeometry();
+    }
+    const auto saved = ui::windowPlaceStore().load(objectName());
+    const auto reachable = saved ? ui::reachablePlace(saved->normal, screens) : std::nullopt;
+    if (reachable) {
+        setGeometry(*reachable);
+    } else {
+        const QSize size = firstStartSize(QSize(twipsX(9690), twipsY(6510)), area.size());
+        setGeometry(QRect(area.topLeft() + QPoint((area.width() - size.width()) / 2,
+                                                  (area.height() - size.height()) / 2),
+                          size));
+    }
+    if (reachable && saved->maximized) {
+        showMaximized();
+    } else {
+        setWindowState(Qt::WindowNoState);
+        show();
+    }
+}
+
 void frmMain::closeEvent(QCloseEvent* event) {
+    ui::windowPlaceStore().save(objectName(), ui::placeOf(*this));
     Themes.clear();
     event->accept();
     // Closing the main window ends the program, the hidden region chooser with it.

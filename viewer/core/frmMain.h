@@ -98,6 +98,11 @@ class frmMain : public QMainWindow {
     void setCurrentTab(int page);
 
     void ShowUserManual();
+    // Smooth (anti-aliased) drawing in both maps; on unless the user's setting says off.
+    void setSmoothDrawing(bool on);
+    // Shows the window where it was when last closed (maximised again if it was), or at a
+    // first start centred at the size the screen suits.
+    void showAtRememberedPlace();
 
     // The records the other windows work on.
     ThemeCollection Themes;
@@ -164,6 +169,8 @@ class frmMain : public QMainWindow {
     void connectMaps();
     void connectSelectionActions();
     void setPanel(const QString& key, const QString& text);
+    // The "lon" and "lat" panels follow the mouse over the main map, in the map's units.
+    void showMouseCoordinates(double x, double y);
     void setToolFromButton(const std::string& key);
 
     void beforeMainLayerDraw(int index);

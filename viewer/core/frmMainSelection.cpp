@@ -145,8 +145,16 @@ std::string frmMain::ExportSelection() {
     return exportText(*theme->curRecs);
 }
 
+namespace {
+
+// Offered by the export's save dialog; a name typed without extension gets ".csv".
+constexpr const char* kExportFilter = "Comma-separated text (*.csv)|*.csv|All files (*.*)|*.*";
+
+}  // namespace
+
 void frmMain::SaveExportText(const std::string& text) {
-    const std::optional<std::string> file = ui::saveFileName("Save Table Results", "", "");
+    const std::optional<std::string> file =
+        ui::saveFileName("Save Table Results", kExportFilter, "");
     if (!file || file->empty()) {
         return;
     }

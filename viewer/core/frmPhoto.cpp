@@ -9,6 +9,7 @@
 
 #include "platform/ui/Twips.h"
 #include "platform/ui/UiService.h"
+#include "platform/ui/WindowPlacement.h"
 #include "viewer/core/Resources.h"
 
 namespace tractview::core {
@@ -16,6 +17,9 @@ namespace tractview::core {
 frmPhoto::frmPhoto(QWidget* owner) : QWidget(owner, Qt::Window), imgPhoto_(new QLabel(this)) {
     setWindowTitle("Picture");
     imgPhoto_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    if (owner) {
+        ui::ownWindow(*this, *owner, "Picture", ui::Remember::PlaceOnly);
+    }
 }
 
 void frmPhoto::Load() {

@@ -6,6 +6,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "platform/ui/WindowPlacement.h"
 #include "viewer/core/ProgramState.h"
 #include "viewer/core/TractRationale.h"
 #include "viewer/core/frmMain.h"
@@ -56,6 +57,7 @@ frmTractList::frmTractList(frmMain& host, TractRationale& rationale)
     layout->addWidget(list_);
     layout->addLayout(buttons);
     resize(520, 300);
+    ui::ownWindow(*this, host, "TractList");
 
     connect(cmdRationale_, &QPushButton::clicked, this, &frmTractList::ShowSelectedRationale);
     connect(list_, &QTreeWidget::itemDoubleClicked, this, &frmTractList::ShowSelectedRationale);

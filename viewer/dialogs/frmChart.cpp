@@ -20,6 +20,7 @@
 #include <QValueAxis>
 
 #include "platform/ui/UiService.h"
+#include "platform/ui/WindowPlacement.h"
 
 namespace tractview::dialogs {
 
@@ -67,6 +68,9 @@ frmChart::frmChart(QWidget* parent)
       chkLegend_(new QCheckBox("Legend", this)) {
     setWindowTitle("Chart");
     resize(720, 520);
+    if (parent) {
+        ui::ownWindow(*this, *parent, "Chart");
+    }
     view_->setObjectName("MSChart1");
     view_->setRenderHint(QPainter::Antialiasing);
     opt2D_->setChecked(true);

@@ -15,6 +15,7 @@
 
 #include "platform/ui/Twips.h"
 #include "platform/ui/UiService.h"
+#include "platform/ui/WindowPlacement.h"
 #include "viewer/core/Resources.h"
 #include "viewer/mapcomponent/FeatureLayer.h"
 #include "viewer/mapcomponent/Map.h"
@@ -52,6 +53,9 @@ frmFind::frmFind(QWidget* parent) : QDialog(parent) {
     buildLayout();
     setActionsEnabled(false);
     cmdFind->setEnabled(false);
+    if (parent) {
+        ui::ownWindow(*this, *parent, "Find");
+    }
 }
 
 void frmFind::buildLayout() {
@@ -59,6 +63,9 @@ void frmFind::buildLayout() {
     cboSearchList->setObjectName("cboSearchList");
     cboSearchList->setEditable(true);
     cboSearchList->setInsertPolicy(QComboBox::NoInsert);  // the search keeps the history
+    // Without a completer nothing changes what the user typed: no inline completion, and
+    // Enter matches history entries by exact case only.
+    cboSearchList->setCompleter(nullptr);
     cboSearchList->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     cmdFind = new QPushButton("Find");
     cmdFind->setObjectName("cmdFind");

@@ -13,6 +13,7 @@
 #include "platform/projectdb/Database.h"
 #include "platform/projectdb/DatabaseError.h"
 #include "platform/ui/UiService.h"
+#include "platform/ui/WindowPlacement.h"
 #include "viewer/core/Resources.h"
 #include "viewer/core/frmMain.h"
 #include "viewer/dialogs/ExpressionText.h"
@@ -49,6 +50,7 @@ frmQuery::frmQuery(core::frmMain& host) : QDialog(&host), host_(host) {
     setWindowTitle("Query");
     buildLayout();
     setStep(0);
+    ui::ownWindow(*this, host, "Query");
 }
 
 void frmQuery::buildLayout() {

@@ -9,6 +9,7 @@
 #include "platform/projectdb/SqlText.h"
 #include "platform/ui/Twips.h"
 #include "platform/ui/UiService.h"
+#include "platform/ui/WindowPlacement.h"
 #include "viewer/core/Resources.h"
 #include "viewer/core/SelectionSql.h"
 #include "viewer/core/frmMain.h"
@@ -46,6 +47,9 @@ frmTable::frmTable(core::frmMain* host)
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle("Edit Table");
     resize(int(ui::twipsToPixelsX(9000)), int(ui::twipsToPixelsY(4500)));
+    if (host) {
+        ui::ownWindow(*this, *host, "Table");
+    }
     dbgTable_->setObjectName("dbgTable");
     dbgTable_->setModel(model_);
     dbgTable_->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "platform/ui/UiService.h"
+#include "platform/ui/WindowPlacement.h"
 #include "viewer/core/Resources.h"
 #include "viewer/core/frmMain.h"
 #include "viewer/mapcomponent/Map.h"
@@ -22,6 +23,7 @@ frmThemeOnTheme::frmThemeOnTheme(core::frmMain& host) : QDialog(&host), host_(ho
     buildLayout();
     fillLayers();
     chkSearchByDistance_Click();
+    ui::ownWindow(*this, host, "ThemeOnTheme");
 }
 
 void frmThemeOnTheme::buildLayout() {

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "platform/ui/Twips.h"
+#include "platform/ui/WindowPlacement.h"
 #include "viewer/legend/SymbolBox.h"
 #include "viewer/legend/TwipsPlacement.h"
 #include "viewer/legend/cLegend.h"
@@ -53,6 +54,9 @@ frmRlegend::frmRlegend(QWidget* parent)
     placeTwips(entries_.front().text, kTemplateText);
     entries_.front().box->hide();
 
+    if (parent) {
+        tractview::ui::ownWindow(*this, *parent->window(), "RendererLegend");
+    }
     timer1_->setInterval(15);
     connect(timer1_, &QTimer::timeout, this, &frmRlegend::Timer1_Timer);
 }

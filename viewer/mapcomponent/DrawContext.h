@@ -18,6 +18,8 @@ class DrawContext {
     QPainter& painter;
     MapView view;
     double symbolScale;
+    // Smooth edges for lines, polygon outlines and markers.
+    bool antialiased = true;
     int batchSize = 25000;
     std::function<bool()> checkpoint;
 

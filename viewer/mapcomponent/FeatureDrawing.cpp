@@ -131,7 +131,8 @@ class SymbolCache {
     const SymbolPainter& use(const Symbol* symbol) {
         if (symbol != last_) {
             last_ = symbol;
-            current_ = std::make_unique<SymbolPainter>(*symbol, shapeType_, ctx_.symbolScale);
+            current_ = std::make_unique<SymbolPainter>(*symbol, shapeType_, ctx_.symbolScale,
+                                                       ctx_.antialiased);
             ctx_.painter.setPen(current_->pen());
             ctx_.painter.setBrush(current_->brush());
         }
@@ -167,6 +168,7 @@ std::vector<std::uint32_t> featuresInView(const FeatureStore& store, const MapVi
 void drawFeatures(DrawContext& ctx, const FeatureStore& store,
                   const std::vector<std::uint32_t>& features, const SymbolChooser& chooser) {
     QPainter& painter = ctx.painter;
+    painter.setRenderHint(QPainter::Antialiasing, ctx.antialiased);
     const MapView& view = ctx.view;
     const ClipRect clip = clipRectOf(view);
     SymbolCache symbols(ctx, store.shapeType());
@@ -270,9 +272,10 @@ void drawShape(DrawContext& ctx, const Shape& shape, const Symbol& symbol) {
     if (shape.isEmpty()) {
         return;
     }
-    const SymbolPainter sp(symbol, shape.shapeType(), ctx.symbolScale);
+    const SymbolPainter sp(symbol, shape.shapeType(), ctx.symbolScale, ctx.antialiased);
     QPainter& painter = ctx.painter;
     painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, ctx.antialiased);
     painter.setPen(sp.pen());
     painter.setBrush(sp.brush());
     const ClipRect clip = clipRectOf(ctx.view);

@@ -115,6 +115,23 @@ RecordSetPtr FeatureLayer::SearchShape(const RecordSet& shapes, int method,
     });
 }
 
+namespace {
+
+// The renderer's symbols as a layer draws them: those without a size take the layer
+// symbol's.
+template <class SymbolRenderer>
+std::vector<Symbol> symbolsOnLayer(SymbolRenderer& renderer, int count, const Symbol& layerSymbol) {
+    std::vector<Symbol> symbols;
+    symbols.reserve(std::size_t(std::max(count, 0)));
+    for (int i = 0; i < count; ++i) {
+        symbols.push_back(renderer.symbol(i));
+        symbols.back().size = sizeOnLayer(symbols.back(), layerSymbol);
+    }
+    return symbols;
+}
+
+}  // namespace
+
 void FeatureLayer::draw(DrawContext& ctx) {
     auto data = store();
     const std::vector<std::uint32_t> features = featuresInView(*data, ctx.view);
@@ -130,24 +147,27 @@ void FeatureLayer::draw(DrawContext& ctx) {
             return;
         case Renderer::Kind::ValueMap: {
             auto& map = static_cast<ValueMapRenderer&>(*renderer_);
+            const std::vector<Symbol> symbols = symbolsOnLayer(map, map.ValueCount(), symbol_);
             const std::vector<QVariant>& values = data->column(field);
             mapcomponent::drawFeatures(ctx, *data, features, [&](std::uint32_t f) -> const Symbol* {
                 if (f >= values.size() || !values[f].isValid()) {
                     return nullptr;
                 }
                 const int i = map.indexOf(values[f].toString().trimmed());
-                return i < 0 ? nullptr : &map.symbol(i);
+                return i < 0 ? nullptr : &symbols[std::size_t(i)];
             });
             return;
         }
         case Renderer::Kind::ClassBreaks: {
             auto& breaks = static_cast<ClassBreaksRenderer&>(*renderer_);
+            const std::vector<Symbol> symbols =
+                symbolsOnLayer(breaks, breaks.BreakCount() + 1, symbol_);
             const std::vector<QVariant>& values = data->column(field);
             mapcomponent::drawFeatures(ctx, *data, features, [&](std::uint32_t f) -> const Symbol* {
                 if (f >= values.size() || !values[f].isValid()) {
                     return nullptr;
                 }
-                return &breaks.symbol(breaks.classOf(values[f].toDouble()));
+                return &symbols[std::size_t(breaks.classOf(values[f].toDouble()))];
             });
             return;
         }

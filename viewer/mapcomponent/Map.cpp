@@ -156,6 +156,7 @@ void Map::drawPass() {
     {
         QPainter painter(&layersPicture_);
         DrawContext ctx(painter, view_);
+        ctx.antialiased = antialiased_;
         ctx.batchSize = redrawBatch_;
         ctx.checkpoint = [this] { return checkpoint(); };
         passContext_ = &ctx;
@@ -196,6 +197,7 @@ void Map::composeTracking(bool emitEvents) {
     {
         QPainter painter(&picture_);
         DrawContext ctx(painter, view_);
+        ctx.antialiased = antialiased_;
         passContext_ = &ctx;
         tracking_.draw(ctx);
         if (emitEvents) {
@@ -228,6 +230,7 @@ void Map::drawShape(const Shape& shape, const Symbol& symbol) {
     }
     QPainter painter(&picture_);
     DrawContext ctx(painter, view_);
+    ctx.antialiased = antialiased_;
     mapcomponent::drawShape(ctx, shape, symbol);
     update();
 }
@@ -246,6 +249,7 @@ void Map::drawRecordset(const RecordSet& records, const Symbol& symbol) {
     }
     QPainter painter(&picture_);
     DrawContext ctx(painter, view_);
+    ctx.antialiased = antialiased_;
     draw(ctx);
     update();
 }
@@ -260,6 +264,7 @@ void Map::flashShape(const Shape& shape, int times) {
         {
             QPainter painter(&picture_);
             DrawContext ctx(painter, view_);
+            ctx.antialiased = antialiased_;
             mapcomponent::drawShape(ctx, shape, symbol);
         }
         repaint();
@@ -285,6 +290,7 @@ bool Map::exportMap(int exportType, const QString& file, double scaleFactor) {
     {
         QPainter painter(&image);
         DrawContext ctx(painter, MapView(Extent(), size), scaleFactor);
+        ctx.antialiased = antialiased_;
         ctx.batchSize = redrawBatch_;
         drawLayers(ctx, false);
         tracking_.draw(ctx);

@@ -51,6 +51,9 @@ class Map : public QWidget {
     // Features drawn between two looks at the event queue (for Esc).
     int redrawBatch() const { return redrawBatch_; }
     void setRedrawBatch(int features) { redrawBatch_ = features; }
+    // Smooth lines, polygon edges and markers (on by default); applies from the next pass.
+    bool antialiased() const { return antialiased_; }
+    void setAntialiased(bool on) { antialiased_ = on; }
 
     QWidget* hwnd() { return this; }
     double Left() const;
@@ -130,6 +133,7 @@ class Map : public QWidget {
     Color backColor_ = rgbColor(255, 255, 255);
     int mousePointer_ = 0;
     int redrawBatch_ = 25000;
+    bool antialiased_ = true;
     bool drawing_ = false;
     bool redrawAgain_ = false;
     bool cancelRequested_ = false;

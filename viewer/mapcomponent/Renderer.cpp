@@ -29,6 +29,7 @@ void ValueMapRenderer::setValueCount(int count) {
     symbols_.resize(std::size_t(count));
     for (int i = before; i < count; ++i) {
         symbols_[i].color = paletteColor(i);
+        symbols_[i].size = 0;
     }
 }
 

@@ -25,7 +25,7 @@ class ValueMapRenderer : public Renderer {
 
     int SymbolType = FillSymbol;
     int ValueCount() const { return int(values_.size()); }
-    // New values get distinct colours; earlier ones keep theirs.
+    // New values get distinct colours and no size (the layer's); earlier ones keep theirs.
     void setValueCount(int count);
     QString Value(int i) const;
     void setValue(int i, const QString& value);

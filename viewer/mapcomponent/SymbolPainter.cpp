@@ -40,8 +40,9 @@ QPainterPath pinGlyph(double size) {
     return pin;
 }
 
-QImage drawMarker(const Symbol& s, double scale) {
-    const double size = std::clamp(s.size * scale, 1.0, 512.0);
+QImage drawMarker(const Symbol& s, double scale, bool antialiased) {
+    const double given = s.size > 0 ? s.size : kDefaultMarkerSize;
+    const double size = std::clamp(given * scale, 1.0, 512.0);
     const QColor color = toQColor(s.color);
     QFont font = s.font;
     if (s.style == 4) {
@@ -52,6 +53,7 @@ QImage drawMarker(const Symbol& s, double scale) {
     QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing, antialiased);
     p.translate(side / 2 + 0.5, side / 2 + 0.5);
     p.rotate(-s.rotation);
     p.setPen(QPen(color, std::max(1.0, scale)));
@@ -84,7 +86,6 @@ QImage drawMarker(const Symbol& s, double scale) {
             break;
         }
         default:
-            p.setRenderHint(QPainter::Antialiasing);
             p.drawEllipse(QPointF(0, 0), h, h);
             break;
     }
@@ -93,11 +94,11 @@ QImage drawMarker(const Symbol& s, double scale) {
 
 }  // namespace
 
-SymbolPainter::SymbolPainter(const Symbol& s, int shapeType, double scale) {
+SymbolPainter::SymbolPainter(const Symbol& s, int shapeType, double scale, bool antialiased) {
     const QColor color = toQColor(s.color);
     dot_ = color;
     if (shapeType == PointShape) {
-        marker_ = drawMarker(s, scale);
+        marker_ = drawMarker(s, scale, antialiased);
         return;
     }
     const double width = std::clamp(s.size, 1.0, 100.0) * scale;

@@ -12,7 +12,7 @@ namespace mapcomponent {
 // Points use the marker; lines the pen; polygons the brush and the outline pen.
 class SymbolPainter {
   public:
-    SymbolPainter(const Symbol& symbol, int shapeType, double scale);
+    SymbolPainter(const Symbol& symbol, int shapeType, double scale, bool antialiased = true);
 
     const QPen& pen() const { return pen_; }
     const QBrush& brush() const { return brush_; }

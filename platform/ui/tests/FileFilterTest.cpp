@@ -25,5 +25,32 @@ TEST(FileFilter, StoredFiltersBecomeQtFilters) {
     }
 }
 
+TEST(FileFilter, SaveDialogsAddTheChosenFiltersExtension) {
+    constexpr const char* kCsv = "Comma-separated text (*.csv)|*.csv|All files|*.*";
+    struct Case {
+        const char* name;
+        const char* filter;
+        int chosen;
+        const char* typed;
+        const char* saved;
+    };
+    const Case cases[] = {
+        {"typed without extension", kCsv, 0, "/out/results", "/out/results.csv"},
+        {"typed with its own extension", kCsv, 0, "/out/results.txt", "/out/results.txt"},
+        {"a dot in the folder only", kCsv, 0, "/out.d/results", "/out.d/results.csv"},
+        {"a hidden file's dot is no extension", kCsv, 0, "/out/.results", "/out/.results.csv"},
+        {"stored backslashes", kCsv, 0, "C:\\out\\results", "C:\\out\\results.csv"},
+        {"all files adds nothing", kCsv, 1, "/out/results", "/out/results"},
+        {"no such filter", kCsv, 2, "/out/results", "/out/results"},
+        {"first of several patterns", "Drawings|*.dxf;*.dgn", 0, "a", "a.dxf"},
+        {"wildcard extension", "Any|*.x?z", 0, "a", "a"},
+        {"no filter", "", 0, "a", "a"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(withDefaultExtension(c.typed, filterExtension(c.filter, c.chosen)), c.saved)
+            << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace tractview::ui

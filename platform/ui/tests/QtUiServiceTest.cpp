@@ -4,8 +4,11 @@
 #include "platform/ui/tests/GuiApplication.h"
 
 #include <QAbstractButton>
-#include <QPushButton>
+#include <QFileDialog>
 #include <QPrinter>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
 
 namespace tractview::ui {
 namespace {
@@ -66,6 +69,23 @@ TEST_F(QtUiServiceTest, MessageBoxShowsTheRequest) {
     const auto box = makeMessageBox({"Error while printing\r\nno paper\rend", "t"}, nullptr);
     EXPECT_EQ(box->text(), "Error while printing\nno paper\nend");
     EXPECT_EQ(box->textFormat(), Qt::PlainText);  // stored texts are never markup
+}
+
+TEST_F(QtUiServiceTest, SaveDialogAddsTheFiltersExtensionToATypedName) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->selectFile("results");
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    QtUiService service;
+    const auto saved = service.fileDialog({FileDialogMode::Save, "Save Table Results",
+                                           "Comma-separated text|*.csv|All files|*.*", "",
+                                           folder.path().toStdString()});
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(*saved, folder.filePath("results.csv").toStdString());
 }
 
 TEST_F(QtUiServiceTest, ClickedButtonsGiveOfferedAnswers) {

@@ -265,8 +265,7 @@ TEST_F(InfoToolsTest, DescriptionShowsThePageOfTheActiveLayerOrOfTheTreeNode) {
     ASSERT_EQ(ui_.messages().size(), 2u);
     EXPECT_EQ(ui_.messages()[0].text, storedDir() + "gone.html not available.");
     EXPECT_EQ(ui_.messages()[0].title, "Description");
-    EXPECT_EQ(ui_.messages()[1].text,
-              "Internet Explorer hasn't been installed\r\nPlase install IE 302 or greater");
+    EXPECT_EQ(ui_.messages()[1].text, "The page " + storedDir() + "sites.html cannot be shown.");
     EXPECT_EQ(ui_.messages()[1].icon, ui::Icon::Information);
 
     // The tree page: the selected view's page, then nothing selected.

@@ -111,13 +111,13 @@ TEST_F(LegendLinkTest, DoubleClickOnARendererLayerOpensItsLegendWindow) {
     const int k = entryOf("Polys");
     QTest::mouseDClick(legend->symbolBox(k), Qt::LeftButton);
     QTest::mouseDClick(legend->symbolBox(k), Qt::LeftButton);
-    const auto windows = legend->findChildren<legend::frmRlegend*>();
+    const auto windows = window->findChildren<legend::frmRlegend*>();
     ASSERT_EQ(windows.size(), 2);
     EXPECT_EQ(windows[0]->windowTitle(), "Polys Legend");
     EXPECT_EQ(windows[0]->rendererKind(), "Class breaks");
     EXPECT_TRUE(windows[0]->isVisible());
     QTest::mouseDClick(legend->symbolBox(entryOf("Lines")), Qt::LeftButton);
-    EXPECT_EQ(legend->findChildren<legend::frmRlegend*>().size(), 2);
+    EXPECT_EQ(window->findChildren<legend::frmRlegend*>().size(), 2);
 }
 
 TEST_F(LegendLinkTest, TheMapTipFollowsTheActiveLayersLabelField) {

@@ -2,8 +2,10 @@
 // selection, clearing, going to a feature's record, the exported text and saving
 // a layer's files elsewhere.
 #include <gtest/gtest.h>
+
 #include <ogr_core.h>
 #include <unistd.h>
+#include "platform/ui/FileFilter.h"
 
 #include <QAction>
 #include <QMouseEvent>
@@ -13,6 +15,7 @@
 
 #include "platform/projectdb/Database.h"
 #include "platform/testsupport/TempFolder.h"
+#include "platform/ui/FileFilter.h"
 #include "platform/ui/Twips.h"
 #include "viewer/core/Resources.h"
 #include "viewer/core/ShapefileCopy.h"
@@ -186,8 +189,9 @@ TEST_F(SelectionTest, ExportWritesQuotedNamesAndValues) {
     const std::string text = window_->ExportSelection();
     EXPECT_EQ(text, "\"NAME\",\"AREA\"\r\n\"Say \"\"hi\"\"\",\"4\"\r\n");
 
+    // Typed without an extension: the dialog's filter adds ".csv".
     const std::string file = dir() + "/export.csv";
-    ui_.answerSaveFile(std::nullopt).answerSaveFile(file);
+    ui_.answerSaveFile(std::nullopt).answerSaveFile(dir() + "/export");
     window_->SaveExportText(text);  // cancelled
     EXPECT_FALSE(fs::exists(file));
     window_->SaveExportText(text);
@@ -195,6 +199,8 @@ TEST_F(SelectionTest, ExportWritesQuotedNamesAndValues) {
     const auto& request = std::get<ui::FileDialogRequest>(ui_.calls().back());
     EXPECT_EQ(request.title, "Save Table Results");
     EXPECT_EQ(request.fileName, "");
+    EXPECT_EQ(ui::filterExtension(request.filter, 0), "csv");
+    EXPECT_FALSE(fs::exists(dir() + "/export"));
 }
 
 TEST_F(SelectionTest, SavingALayerCopiesItsFilesUnderTheirOwnNames) {

@@ -201,6 +201,17 @@ TEST_F(FindWindowTest, EnterRunsTheSearch) {
     EXPECT_EQ(history(), QStringList({"Gold"}));
 }
 
+TEST_F(FindWindowTest, TypedTextDifferingInCaseFromHistoryIsSearchedAsTyped) {
+    chooseLayer("People");
+    search("Gold");
+    find_->cboSearchList->lineEdit()->clear();
+    QTest::keyClicks(find_->cboSearchList->lineEdit(), "gold");
+    EXPECT_EQ(find_->cboSearchList->currentText(), "gold");  // nothing completed it
+    QTest::keyClick(find_->cboSearchList->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(history(), QStringList({"gold", "Gold"}));
+    EXPECT_EQ(find_->lblNumFeats->text(), "0 matches found");  // rows need the text as typed
+}
+
 TEST_F(FindWindowTest, ActionsWithoutAPickedRowDoNothing) {
     chooseLayer("People");
     search("ab");

@@ -88,6 +88,7 @@ TEST_F(MapTest, TransparentAndHalfToneFillsDiffer) {
         }
         return n;
     };
+    map_.setAntialiased(false);  // the outline on the picture's edge keeps its full colour
     auto layer = addLayer("left", rgbColor(255, 255, 0), 1);
     layer->symbol().outline = true;
     layer->symbol().outlineColor = rgbColor(255, 0, 0);
