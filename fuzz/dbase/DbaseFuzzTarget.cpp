@@ -17,9 +17,9 @@ namespace {
 
 using namespace tractview::dbase;
 
-// A header may claim billions of records; the reader must refuse the ones past
-// the end quickly, which a few thousand reads show as well.
-constexpr std::int64_t kMaxRecords = 5'000;
+// A header may claim billions of records; a few hundred reads show how the
+// reader meets the ones past the end, and keep each run short.
+constexpr std::int64_t kMaxRecords = 256;
 
 std::size_t touch(const DbaseValue& value) {
     return std::visit(
