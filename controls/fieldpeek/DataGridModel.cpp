@@ -42,9 +42,29 @@ void DataGridModel::requery() {
     endResetModel();
 }
 
-bool DataGridModel::writeThrough(const std::function<void(dbase::DbaseEditor&)>& change) {
+bool DataGridModel::showsFileRecord(const dbase::DbaseTable& table, const Row& shown) const {
+    if (table.fields().size() != fieldNames_.size() || shown.record >= table.recordCount()) {
+        return false;
+    }
+    for (size_t i = 0; i < fieldNames_.size(); ++i) {
+        if (table.fields()[i].name != fieldNames_[i]) {
+            return false;
+        }
+    }
+    const auto values = table.readRecord(shown.record);
+    return values && *values == shown.values;
+}
+
+bool DataGridModel::writeThrough(const Row& shown,
+                                 const std::function<void(dbase::DbaseEditor&)>& change) {
     try {
         dbase::DbaseEditor editor(file_);
+        if (!showsFileRecord(editor.table(), shown)) {
+            reportGridError("The table " + file_.string() +
+                            " has changed since it was read; the change was not made. Refresh "
+                            "the grid and try again.");
+            return false;
+        }
         change(editor);
         editor.commit(ops_);
         return true;
@@ -59,7 +79,8 @@ bool DataGridModel::deleteRow(int row) {
         return false;
     }
     const std::int64_t record = recordOf(row);
-    if (!writeThrough([record](dbase::DbaseEditor& editor) { editor.deleteRecord(record); })) {
+    if (!writeThrough(rows_[static_cast<size_t>(row)],
+                      [record](dbase::DbaseEditor& editor) { editor.deleteRecord(record); })) {
         return false;
     }
     beginRemoveRows({}, row, row);
@@ -114,7 +135,7 @@ bool DataGridModel::setData(const QModelIndex& index, const QVariant& value, int
     }
     Row& row = rows_[static_cast<size_t>(index.row())];
     std::vector<dbase::DbaseValue> written;
-    const bool done = writeThrough([&](dbase::DbaseEditor& editor) {
+    const bool done = writeThrough(row, [&](dbase::DbaseEditor& editor) {
         editor.setValue(row.record, static_cast<size_t>(index.column()), text.toStdString());
         written = *editor.table().readRecord(row.record);
     });

@@ -54,9 +54,12 @@ class DataGridModel : public QAbstractTableModel {
         std::vector<dbase::DbaseValue> values;
     };
 
-    // Makes `change` on an editor of the file and commits it; reports a
-    // failure and answers false.
-    bool writeThrough(const std::function<void(dbase::DbaseEditor&)>& change);
+    // Makes `change` to the record `shown` on an editor of the file and commits
+    // it; reports a failure and answers false. A file whose fields or record no
+    // longer hold what the row shows (it was rewritten since it was read) is
+    // not changed: the change would land on another record.
+    bool writeThrough(const Row& shown, const std::function<void(dbase::DbaseEditor&)>& change);
+    bool showsFileRecord(const dbase::DbaseTable& table, const Row& shown) const;
 
     std::filesystem::path file_;
     profile::FileOps& ops_;

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/kovaclient/ErrorRecord.h"
+#include "platform/kovaclient/SqlText.h"
 
 namespace kova {
 namespace {
@@ -459,6 +460,17 @@ int32_t KV_connection_create(const char* host, const char* instance, const char*
         pg, [](void*, const char*) {}, nullptr);
     auto* c = new KV_Connection;
     c->pg = pg;
+    // The where-clause guard reads backslashes in plain strings as text, as the
+    // standard does; a server whose default differs would read them as escapes.
+    if (!usesStandardStrings(pg)) {
+        KV_ERROR ignored{};
+        runPlain(*c, ignored, "SET standard_conforming_strings = on");
+        if (!usesStandardStrings(pg)) {
+            KV_connection_free(c);
+            return setErrorText(record, KV_FAILURE,
+                                "The session cannot use standard conforming strings");
+        }
+    }
     *connection = c;
     return KV_SUCCESS;
 }

@@ -169,7 +169,7 @@ int32_t defineQuery(KV_Connection& c, KV_ERROR& error, std::vector<QueryTable> t
     if (where != nullptr) {
         q.where = where;
     }
-    if (!whereStaysInside(q.where)) {
+    if (!whereStaysInside(q.where) || !usesStandardStrings(c.pg)) {
         return setError(error, KV_INVALID_WHERE);
     }
     if (columns.size() > KV_MAX_QUERY_COLUMNS) {

@@ -95,4 +95,9 @@ bool whereStaysInside(std::string_view w) {
     return depth == 0;
 }
 
+bool usesStandardStrings(PGconn* pg) {
+    const char* setting = PQparameterStatus(pg, "standard_conforming_strings");
+    return setting != nullptr && std::string_view(setting) == "on";
+}
+
 }  // namespace kova

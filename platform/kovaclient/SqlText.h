@@ -27,4 +27,8 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b);
 // comment or dollar quote outside it.
 bool whereStaysInside(std::string_view where);
 
+// True when the session reads a backslash in a plain string as text, which
+// whereStaysInside assumes.
+bool usesStandardStrings(PGconn* pg);
+
 }  // namespace kova

@@ -66,6 +66,16 @@ int createTemporaryBeside(const std::filesystem::path& target, std::filesystem::
     return -1;
 }
 
+// Gives the new file the old one's owner and group, or at least its group (an
+// owner may hand a file to any group of theirs); what the process may not do
+// is left as the system made it. Before the mode, which a change of owner may
+// strip of its set-id bits.
+void keepOwnerWherePermitted(int fd, const struct stat& old) {
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+        (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+    }
+}
+
 }  // namespace
 
 void replaceFileAtomically(const std::filesystem::path& requested, std::string_view contents,
@@ -87,8 +97,11 @@ void replaceFileAtomically(const std::filesystem::path& requested, std::string_v
     };
 
     struct stat old {};
-    if (::stat(target.c_str(), &old) == 0 && ::fchmod(fd, old.st_mode & 07777) != 0) {
-        fail("cannot keep the permissions of");
+    if (::stat(target.c_str(), &old) == 0) {
+        keepOwnerWherePermitted(fd, old);
+        if (::fchmod(fd, old.st_mode & 07777) != 0) {
+            fail("cannot keep the permissions of");
+        }
     }
 
     const char* data = contents.data();

@@ -29,8 +29,9 @@ class FileOps {
 };
 
 // Writes `contents` to a temporary file beside `target`, flushes it to disk and
-// renames it over `target`. An existing target keeps its permission bits; a
-// symbolic link is followed so the link itself survives. Throws FileWriteError
+// renames it over `target`. An existing target keeps its permission bits, and
+// its owner and group as far as the process may set them; a symbolic link is
+// followed so the link itself survives. Throws FileWriteError
 // and removes the temporary file when any step fails.
 void replaceFileAtomically(const std::filesystem::path& target, std::string_view contents,
                            FileOps& ops = FileOps::system());

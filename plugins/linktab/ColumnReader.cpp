@@ -29,14 +29,15 @@ ColumnRead ReadFixed(SQLHSTMT statement, SQLUSMALLINT column, SQLSMALLINT cType,
     Number number{};
     SQLLEN indicator = 0;
     SQLRETURN result = SQLGetData(statement, column, cType, &number, sizeof number, &indicator);
+    // One assignment per value read: this runs for every value of a scan.
+    if (Succeeded(result) && indicator != SQL_NULL_DATA) {
+        value = make(number);
+        return ColumnRead::kRead;
+    }
     value.SetNull();
     if (result == SQL_NO_DATA_FOUND)
         return ColumnRead::kAlreadyRead;
-    if (!Succeeded(result))
-        return ColumnRead::kFailed;
-    if (indicator != SQL_NULL_DATA)
-        value = make(number);
-    return ColumnRead::kRead;
+    return Succeeded(result) ? ColumnRead::kRead : ColumnRead::kFailed;
 }
 
 ColumnRead ReadText(SQLHSTMT statement, SQLUSMALLINT column, const ETableField& field,
@@ -49,16 +50,15 @@ ColumnRead ReadText(SQLHSTMT statement, SQLUSMALLINT column, const ETableField& 
     char buffer[kMaxTextLength + 1];
     SQLLEN indicator = 0;
     SQLRETURN result = SQLGetData(statement, column, SQL_C_CHAR, buffer, size, &indicator);
+    if (Succeeded(result) && indicator != SQL_NULL_DATA) {
+        SQLLEN length = indicator >= 0 && indicator < size ? indicator : size - 1;
+        value.SetString(std::string(buffer, static_cast<std::size_t>(length)));
+        return ColumnRead::kRead;
+    }
     value.SetNull();
     if (result == SQL_NO_DATA_FOUND)
         return ColumnRead::kAlreadyRead;
-    if (!Succeeded(result))
-        return ColumnRead::kFailed;
-    if (indicator == SQL_NULL_DATA)
-        return ColumnRead::kRead;
-    SQLLEN length = indicator >= 0 && indicator < size ? indicator : size - 1;
-    value.SetString(std::string(buffer, static_cast<std::size_t>(length)));
-    return ColumnRead::kRead;
+    return Succeeded(result) ? ColumnRead::kRead : ColumnRead::kFailed;
 }
 
 ColumnRead ReadBinary(SQLHSTMT statement, SQLUSMALLINT column, EDBValue& value) {

@@ -2,9 +2,6 @@
 
 #include <sqlext.h>
 
-#include <algorithm>
-#include <cctype>
-
 #include "plugins/framework/TextCompare.h"
 #include "plugins/linktab/ColumnReader.h"
 #include "plugins/linktab/SqlLiteral.h"
@@ -24,19 +21,13 @@ SQLCHAR* Text(const std::string& text) {
     return reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str()));
 }
 
-std::string Upper(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return text;
-}
-
-// The names joined by ", ", each wrapped in `quote` (none when empty).
-std::string Join(const std::vector<std::string>& names, const std::string& quote) {
+// The columns as a select list, each as the table puts it into statements.
+std::string SelectList(SqlTable& table, const std::vector<std::string>& columns) {
     std::string joined;
-    for (const std::string& name : names) {
+    for (const std::string& column : columns) {
         if (!joined.empty())
             joined += ", ";
-        joined += QuoteIdentifier(name, quote);
+        joined += table.QuotedColumn(column);
     }
     return joined;
 }
@@ -67,8 +58,9 @@ bool SqlRecordSet::Query(const std::string& where) {
         for (const ETableField& field : m_table.GetFields())
             m_columnNames.push_back(field.m_name);
     }
-    // Names and the clause are the caller's SQL and go in as they are.
-    m_statementText = "SELECT " + Join(m_columnNames, {}) + " FROM " + m_table.GetName();
+    // The clause is the caller's SQL and goes in as it is.
+    m_statementText =
+        "SELECT " + SelectList(m_table, m_columnNames) + " FROM " + m_table.QuotedName();
     if (!m_whereClause.empty())
         m_statementText += " WHERE " + m_whereClause;
     if (!PrepareAndExecute()) {
@@ -92,7 +84,7 @@ bool SqlRecordSet::PrepareAndExecute() {
 
 // Columns that are not fields of the table (expressions) are read as text.
 void SqlRecordSet::BindColumns() {
-    m_columnMap.clear();
+    m_bindings.clear();
     for (std::size_t i = 0; i < m_columnNames.size(); ++i) {
         ColumnBinding binding;
         binding.index = static_cast<int>(i);
@@ -100,7 +92,7 @@ void SqlRecordSet::BindColumns() {
         binding.name = m_columnNames[i].substr(0, kMaxBindingName);
         if (!m_table.GetFieldDefinition(m_columnNames[i], binding.field))
             binding.field = ETableField(m_columnNames[i], eFieldTypeVarText, kMaxTextLength);
-        m_columnMap.emplace(Upper(m_columnNames[i]), std::move(binding));
+        m_bindings.push_back(std::move(binding));
     }
 }
 
@@ -110,7 +102,7 @@ bool SqlRecordSet::Open() {
 
 void SqlRecordSet::Close() {
     m_isOpen = false;
-    m_columnMap.clear();
+    m_bindings.clear();
     m_columnNames.clear();
     m_statement.Drop();
 }
@@ -232,12 +224,11 @@ bool SqlRecordSet::FindKey(const EDBValue& key) {
         return false;
     if (EqualsIgnoreCase(m_currentKey.GetString(), key.GetString()))
         return true;
-    const std::string& quote = m_table.GetIdentifierQuote();
-    std::string sql = "SELECT " + Join(m_columnNames, quote) + " FROM " +
-                      QuoteIdentifier(m_table.GetName(), quote) + " WHERE ";
+    std::string sql = "SELECT " + SelectList(m_table, m_columnNames) + " FROM " +
+                      m_table.QuotedName() + " WHERE ";
     if (!m_whereClause.empty())
         sql += m_whereClause + " AND ";
-    sql += QuoteIdentifier(keyField, quote) + " = " + SqlLiteral(key);
+    sql += m_table.QuotedColumn(keyField) + " = " + SqlLiteral(key);
     m_currentKey = key;
     // The open cursor of the query is closed so the statement can run another.
     SQLFreeStmt(m_statement.Get(), SQL_CLOSE);
@@ -280,9 +271,26 @@ bool SqlRecordSet::QueryStringAt(int index, std::string& value) {
     return true;
 }
 
+// A look-up per value read. A scan mostly reads the columns in select-list order
+// and spells them as the list does: the column after the last one found is
+// tried first, then every column as spelt, and only then is case folded.
 const SqlRecordSet::ColumnBinding* SqlRecordSet::FindBinding(const std::string& name) const {
-    auto found = m_columnMap.find(Upper(name));
-    return found == m_columnMap.end() ? nullptr : &found->second;
+    const std::size_t count = m_columnNames.size();
+    std::size_t found = count;
+    if (m_nextLookup < count && m_columnNames[m_nextLookup] == name)
+        found = m_nextLookup;
+    for (std::size_t i = 0; i < count && found == count; ++i) {
+        if (m_columnNames[i] == name)
+            found = i;
+    }
+    for (std::size_t i = 0; i < count && found == count; ++i) {
+        if (EqualsIgnoreCase(m_columnNames[i], name))
+            found = i;
+    }
+    if (found == count)
+        return nullptr;
+    m_nextLookup = found + 1 < count ? found + 1 : 0;
+    return &m_bindings[found];
 }
 
 bool SqlRecordSet::QueryFieldValue(const std::string& name, EDBValue& value) {

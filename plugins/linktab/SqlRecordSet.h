@@ -5,7 +5,6 @@
 
 #include <sql.h>
 
-#include <map>
 #include <string>
 #include <vector>
 
@@ -83,7 +82,8 @@ class SqlRecordSet : public ERecordSet {
     SqlTable& m_table;
     long m_position = -1;
     EDBValue m_currentKey;
-    std::map<std::string, ColumnBinding> m_columnMap;
+    std::vector<ColumnBinding> m_bindings;  // in select-list order
+    mutable std::size_t m_nextLookup = 0;   // where FindBinding looks first
     std::vector<std::string> m_columnNames;
     // A key search replaced the prepared statement; Reset prepares it again.
     bool m_statementReplaced = false;

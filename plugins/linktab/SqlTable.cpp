@@ -128,6 +128,17 @@ void SqlTable::DiscoverKeyField() {
         m_keyFieldName = names.front();
 }
 
+std::string SqlTable::QuotedName() const {
+    return QuoteIdentifier(m_name, m_identifierQuote);
+}
+
+std::string SqlTable::QuotedColumn(const std::string& column) {
+    ETableField field;
+    if (!GetFieldDefinition(column, field))
+        return column;
+    return QuoteIdentifier(field.m_name, m_identifierQuote);
+}
+
 bool SqlTable::Exists() {
     OdbcStatement statement(m_connection);
     if (!statement.IsValid())
@@ -225,12 +236,20 @@ bool SqlTable::ExecuteIndexStatement(const std::string& sql) {
 // The index is named after the field it covers.
 bool SqlTable::BuildIndex(const std::string& name, bool unique) {
     RemoveIndex(name);
+    const std::string field = QuotedIndexName(name);
     return ExecuteIndexStatement(std::string("CREATE ") + (unique ? "UNIQUE " : "") + "INDEX " +
-                                 name + " ON " + m_name + " ( " + name + " )");
+                                 field + " ON " + QuotedName() + " ( " + field + " )");
 }
 
 bool SqlTable::RemoveIndex(const std::string& name) {
-    return ExecuteIndexStatement("DROP INDEX " + name + " ON " + m_name);
+    return ExecuteIndexStatement("DROP INDEX " + QuotedIndexName(name) + " ON " + QuotedName());
+}
+
+// Quoted even when it names no field: it is the caller's text, not SQL.
+std::string SqlTable::QuotedIndexName(const std::string& field) {
+    ETableField definition;
+    return QuoteIdentifier(GetFieldDefinition(field, definition) ? definition.m_name : field,
+                           m_identifierQuote);
 }
 
 bool SqlTable::UpdateIndices() {
@@ -267,8 +286,8 @@ bool SqlTable::QueryValue(const std::string& field, const EDBValue& key, EDBValu
     OdbcStatement statement(m_connection);
     if (!statement.IsValid())
         return false;
-    std::string sql =
-        "SELECT * FROM " + m_name + " WHERE " + m_keyFieldName + " = " + SqlLiteral(key);
+    std::string sql = "SELECT * FROM " + QuotedName() + " WHERE " + QuotedColumn(m_keyFieldName) +
+                      " = " + SqlLiteral(key);
     if (SQLExecDirect(statement.Get(), Text(sql), SQL_NTS) != SQL_SUCCESS ||
         SQLFetch(statement.Get()) != SQL_SUCCESS) {
         value.SetNull();
@@ -345,7 +364,7 @@ bool SqlTable::LoadFields() {
     OdbcStatement statement(m_connection);
     if (!statement.IsValid())
         return false;
-    std::string sql = "SELECT * FROM " + m_name;
+    std::string sql = "SELECT * FROM " + QuotedName();
     if (SQLPrepare(statement.Get(), Text(sql), SQL_NTS) == SQL_SUCCESS) {
         for (SQLUSMALLINT column = 1;; ++column) {
             SQLCHAR name[65] = {};

@@ -29,6 +29,11 @@ class SqlTable : public EAttributeTable {
     const std::string& GetIdentifierQuote() const { return m_identifierQuote; }
     int GetSqlConformance() const { return m_sqlConformance; }
     int GetApiConformance() const { return m_apiConformance; }
+    // Names as they go into statements: in the driver's identifier quote, a
+    // field spelt as the table spells it. A column that is no field (an
+    // expression) is the caller's SQL and stays as it is.
+    std::string QuotedName() const;
+    std::string QuotedColumn(const std::string& column);
 
     bool Exists() override;
     bool Create(const std::vector<ETableField>& fields) override;
@@ -54,6 +59,7 @@ class SqlTable : public EAttributeTable {
     void DiscoverKeyField();
     bool LoadFields();
     bool HasUncacheableField() const;
+    std::string QuotedIndexName(const std::string& field);
     // Runs `sql` on a new statement; true only for SQL_SUCCESS.
     bool ExecuteIndexStatement(const std::string& sql);
 

@@ -15,7 +15,7 @@ const char kDsInfoUsage[] =
     "                        list workspaces, tables, fields, record counts and extents\n"
     "  dump --type TYPE CONNECTION --table NAME [--workspace NAME] [SELECTION]\n"
     "                        write the table's records with their values and shapes\n"
-    "  attr --type TYPE --dsn NAME --table NAME [--user U] [--password P]\n"
+    "  attr --type TYPE --dsn NAME --table NAME [--user U] [PASSWORD]\n"
     "       [SELECTION | --describe | --key FIELD=VALUE]\n"
     "                        write the records of an attribute table, or its fields and\n"
     "                        record count, or the record whose key FIELD holds VALUE\n"
@@ -25,7 +25,12 @@ const char kDsInfoUsage[] =
     "                        --transaction all are committed at the end, and any\n"
     "                        failure rolls back every one of them\n"
     "\n"
-    "CONNECTION: [--server S] [--user U] [--password P] [--database D]\n"
+    "CONNECTION: [--server S] [--user U] [PASSWORD] [--database D]\n"
+    "PASSWORD:   --password-prompt      read it from the terminal, not shown\n"
+    "            --password P           visible to every user of the machine (process\n"
+    "                                   list) and kept in the shell's history: avoid\n"
+    "            without either, a PostgreSQL server's password comes from PGPASSWORD\n"
+    "            or the password file (~/.pgpass or PGPASSFILE)\n"
     "SELECTION:  [--format csv|geojson] [--where CLAUSE] [--limit N]\n"
     "            [--rect MINX,MINY,MAXX,MAXY [--method N]] [--near X,Y --distance D]\n"
     "CHANGE:     --insert [VALUES]      add a record (its id is reported when the data\n"
@@ -134,6 +139,10 @@ bool ParseDsInfoOptions(const std::vector<std::string>& args, DsInfoOptions& opt
             options.transaction = true;
             continue;
         }
+        if (option == "--password-prompt") {
+            options.passwordPrompt = true;
+            continue;
+        }
         if (option == "--insert") {
             options.edits.push_back({});
             continue;
@@ -230,6 +239,10 @@ bool ParseDsInfoOptions(const std::vector<std::string>& args, DsInfoOptions& opt
     }
     if (command == "edit" && (options.rect || options.near)) {
         error = "edit finds records by FeatureId, not by shape";
+        return false;
+    }
+    if (options.passwordPrompt && !options.password.empty()) {
+        error = "--password and --password-prompt cannot be combined";
         return false;
     }
     if (options.describe && !options.keyField.empty()) {

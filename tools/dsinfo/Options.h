@@ -21,6 +21,7 @@ struct DsInfoOptions {
     std::string library;  // register, unregister
     std::string type;
     std::string server, user, password, database, dsn;
+    bool passwordPrompt = false;  // read the password from the terminal
     std::string workspace, table;
     std::string format = "csv";
     std::string where;

@@ -1,10 +1,12 @@
 // dsinfo: the command-line front end to the data-source framework.
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/sys/ProgramDir.h"
 #include "tools/dsinfo/Commands.h"
+#include "tools/dsinfo/PasswordPrompt.h"
 
 int main(int argc, char** argv) {
     tractview::sys::initProgramDir(argc, argv);
@@ -32,6 +34,14 @@ int main(int argc, char** argv) {
     if (!ParseDsInfoOptions(args, options, error)) {
         std::cerr << "dsinfo: " << error << "\n" << kDsInfoUsage;
         return 1;
+    }
+    if (options.passwordPrompt) {
+        std::optional<std::string> password = PromptForPassword("Password: ");
+        if (!password) {
+            std::cerr << "dsinfo: --password-prompt needs a terminal to read from\n";
+            return 1;
+        }
+        options.password = std::move(*password);
     }
     PluginHost host;
     return RunDsInfoCommand(options, host, std::cout, std::cerr);

@@ -30,7 +30,7 @@ void showLayerAttributes(core::frmMain& host) {
     if (!table) {
         table = new frmTable(&host);
     }
-    table->AccessDb = core::programFile(core::programState().ProjectDbName);
+    table->AccessDb = core::dataPathFromProgramDir(core::programState().ProjectDbName);
     table->DBaseDir = theme->Database;
     table->DBaseFile = theme->GeodatasetNm;
     table->conn = "Access";

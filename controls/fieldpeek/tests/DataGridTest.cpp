@@ -22,6 +22,8 @@ class FullDiscOps : public profile::FileOps {
     }
 };
 
+enum class Change { Edit, Delete };
+
 class DataGridTest : public FieldpeekTest {
   protected:
     void SetUp() override {
@@ -142,8 +144,52 @@ TEST_F(DataGridTest, AnUnchangedEditAsksNothing) {
     EXPECT_EQ(onDisk(), original_);
 }
 
+// A table rewritten after the grid read it no longer holds the record a row shows at
+// that row's record number: the change is refused, not made to another record.
+TEST_F(DataGridTest, AChangeToATableRewrittenSinceItWasReadIsRefused) {
+    const std::vector<FixtureField> fields = {{"NAME", 'C', 10},
+                                              {"POP", 'N', 8},
+                                              {"AREA", 'N', 10, 3},
+                                              {"OK", 'L', 1},
+                                              {"FOUND", 'D', 8}};
+    const FixtureRecord tin = {{"Tin", "7", "0.500", "T", "20100101"}};
+    const FixtureRecord gold = {{"Gold", "12", "1.500", "T", "20200131"}};
+    struct Case {
+        const char* what;
+        std::string rewritten;
+    };
+    const Case cases[] = {
+        {"another record first", dbfBytes(fields, {tin, gold})},
+        {"the record deleted", dbfBytes(fields, {{gold.values, true}})},
+        {"no records left", dbfBytes(fields, {})},
+        {"the fields renamed",
+         dbfBytes({{"MINERAL", 'C', 10}, fields[1], fields[2], fields[3], fields[4]}, {gold})},
+    };
+    for (const Case& c : cases) {
+        for (const Change change : {Change::Edit, Change::Delete}) {
+            SCOPED_TRACE(std::string(c.what) + (change == Change::Edit ? ", edit" : ", delete"));
+            write("minerals.dbf", original_);
+            auto grid = open();
+            write("minerals.dbf", c.rewritten);
+            const std::size_t asked = messages().size();
+            ui_.answerMessage(ui::Answer::Yes);
+            ui_.answerMessage(ui::Answer::Ok);
+            if (change == Change::Edit) {
+                EXPECT_FALSE(grid->Data1()->setData(grid->Data1()->index(0, 1), "13"));
+            } else {
+                EXPECT_FALSE(grid->Data1()->deleteRow(0));
+            }
+            EXPECT_EQ(onDisk(), c.rewritten) << "the table on disk changed";
+            EXPECT_EQ(grid->Data1()->rowCount(), 3);
+            const auto shown = messages();
+            ASSERT_EQ(shown.size(), asked + 2) << "the question, then the refusal";
+            EXPECT_NE(shown.back().text.find("has changed since it was read"), std::string::npos)
+                << shown.back().text;
+        }
+    }
+}
+
 // Every way a change can fail to happen leaves the file byte for byte as it was.
-enum class Change { Edit, Delete };
 enum class Obstacle { RefusedConfirmation, ReadOnlyFile, FullDisc, ValueDoesNotFit };
 
 struct UnchangedCase {

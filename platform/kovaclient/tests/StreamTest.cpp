@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "platform/kovaclient/tests/ClientFixture.h"
 
@@ -223,6 +225,51 @@ TEST_F(WhereTest, NamesAndClausesCannotChangeTheStatement) {
     EXPECT_EQ(TestServer::sql("SELECT count(*) FROM kv_victim"), "1");
     // A failed statement leaves the session usable.
     EXPECT_EQ(idsWhere("id = 3"), std::vector<int32_t>{3});
+}
+
+// A server whose sessions read backslashes in plain strings as escapes (the
+// default of old servers) until the test ends.
+class BackslashEscapingServer {
+  public:
+    BackslashEscapingServer() {
+        configure("ALTER SYSTEM SET standard_conforming_strings = off", "off");
+    }
+    ~BackslashEscapingServer() {
+        configure("ALTER SYSTEM RESET standard_conforming_strings", "on");
+    }
+    BackslashEscapingServer(const BackslashEscapingServer&) = delete;
+    BackslashEscapingServer& operator=(const BackslashEscapingServer&) = delete;
+
+  private:
+    // The reload reaches new sessions a moment later.
+    static void configure(const char* statement, const std::string& wanted) {
+        TestServer::sql(statement);
+        TestServer::sql("SELECT pg_reload_conf()");
+        for (int tries = 0; tries < 100; ++tries) {
+            if (TestServer::sql("SHOW standard_conforming_strings") == wanted) {
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        ADD_FAILURE() << "the server did not take standard_conforming_strings = " << wanted;
+    }
+};
+
+// Read with backslash escapes, this clause would close its own text early and
+// comment out whatever the query joins to it.
+TEST_F(WhereTest, BackslashesInTextStayTextOnAServerThatEscapesThem) {
+    BackslashEscapingServer server;
+    KV_connection_free(connection);
+    connection = nullptr;
+    KV_ERROR error{};
+    ASSERT_EQ(KV_connection_create(TestServer::socketDir().c_str(), TestServer::port().c_str(),
+                                   "postgres", "postgres", nullptr, &error, &connection),
+              KV_SUCCESS)
+        << error.sql_message;
+    EXPECT_EQ(idsWhere("name = 'a\\' OR name = ') OR 1=1 --'"), std::vector<int32_t>{})
+        << lastMessage;
+    EXPECT_EQ(lastCode, KV_FINISHED) << lastMessage;
+    EXPECT_EQ(idsWhere("name = 'it''s; (odd)'"), std::vector<int32_t>{8});
 }
 
 // Features around the search square (0,0)-(10,10) whose relations are known by hand.

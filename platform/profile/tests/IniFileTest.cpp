@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <vector>
 
 #include "platform/profile/tests/TempFolder.h"
 
@@ -297,6 +301,35 @@ TEST_F(IniFileTest, ReplacingKeepsPermissionsAndSymbolicLinks) {
     struct stat info {};
     ASSERT_EQ(::stat(path_.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
+}
+
+// The superuser may keep any owner; anyone else may keep a group of theirs.
+TEST_F(IniFileTest, ReplacingKeepsOwnerAndGroupWherePermitted) {
+    writeBytes(path_, "[Project]\n");
+    uid_t owner = ::geteuid();
+    gid_t group = 0;
+    if (owner == 0) {
+        owner = 4321;
+        group = 8765;
+    } else {
+        std::vector<gid_t> groups(static_cast<size_t>(std::max(::getgroups(0, nullptr), 0)));
+        groups.resize(static_cast<size_t>(
+            std::max(::getgroups(static_cast<int>(groups.size()), groups.data()), 0)));
+        const auto other = std::ranges::find_if(groups, [](gid_t g) { return g != ::getegid(); });
+        if (other == groups.end()) {
+            GTEST_SKIP() << "the process has only one group";
+        }
+        group = *other;
+    }
+    ASSERT_EQ(::chown(path_.c_str(), owner, group), 0) << std::strerror(errno);
+
+    IniFile(path_).writeString("Project", "View", "2");
+
+    EXPECT_EQ(readBytes(path_), "[Project]\nView=2\n");
+    struct stat info {};
+    ASSERT_EQ(::stat(path_.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, owner);
+    EXPECT_EQ(info.st_gid, group);
 }
 
 }  // namespace

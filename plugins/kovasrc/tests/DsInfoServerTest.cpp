@@ -6,12 +6,14 @@
 #include <gdal.h>
 #include <ogr_api.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 
 #include "platform/testsupport/TempFolder.h"
 #include "plugins/kovasrc/tests/KovaFixture.h"
@@ -181,6 +183,53 @@ TEST_F(KovaDsInfoTest, ReportsWhatTheServerRefuses) {
     EXPECT_NE(err.find("error " + std::to_string(KV_LOGIN_REFUSED) + " from the server"),
               std::string::npos)
         << err;
+}
+
+// Sets an environment variable (or removes it, for null) until it goes.
+class ScopedEnvironment {
+  public:
+    ScopedEnvironment(const char* name, const char* value) : m_name(name) {
+        if (const char* old = std::getenv(name))
+            m_old = old;
+        value ? ::setenv(name, value, 1) : ::unsetenv(name);
+    }
+    ~ScopedEnvironment() { m_old ? ::setenv(m_name, m_old->c_str(), 1) : ::unsetenv(m_name); }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+  private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
+// Without a password on the command line, the server's client library finds
+// it in the environment or in the password file.
+TEST_F(KovaDsInfoTest, PasswordComesFromTheEnvironmentOrThePasswordFile) {
+    std::vector<std::string> args = Connection("info");
+    const auto password = std::find(args.begin(), args.end(), "--password");
+    ASSERT_NE(password, args.end());
+    args.erase(password, password + 2);
+    const std::string passwordFile = folder.str("pgpass");
+    std::ofstream(passwordFile) << "*:*:*:reader:secret\n";
+    std::filesystem::permissions(
+        passwordFile, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    const struct {
+        const char* what;
+        const char* environment;
+        std::string file;
+        bool connects;
+    } cases[] = {
+        {"neither", nullptr, folder.str("no-such-file"), false},
+        {"environment", "secret", folder.str("no-such-file"), true},
+        {"password file", nullptr, passwordFile, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedEnvironment environment("PGPASSWORD", c.environment);
+        ScopedEnvironment file("PGPASSFILE", c.file.c_str());
+        EXPECT_EQ(Run(args) == 0, c.connects) << err;
+        EXPECT_EQ(Says("Workspace \"Default\"\n"), c.connects) << out;
+    }
 }
 
 }  // namespace

@@ -230,14 +230,43 @@ TEST_F(KovaTest, RealDepositsReadAndSearch) {
     EXPECT_GT(found, 0);
     EXPECT_LT(found, count);
 
+    // The deposits inside the state without holes that holds the most of them, as the
+    // server's own test finds them, must all be found. A deposit on the state line
+    // (within a ten-millionth of the state's width) may go either way once the shape
+    // has travelled to the client and back.
+    const std::string busiest =
+        Sql("SELECT s.ogc_fid FROM deposits d JOIN states s ON ST_CoveredBy(d.geom, s.geom)"
+            " WHERE ST_NRings(s.geom) = ST_NumGeometries(s.geom)"
+            " GROUP BY s.ogc_fid ORDER BY count(*) DESC LIMIT 1");
+    ASSERT_FALSE(busiest.empty()) << "no state holds a deposit";
+    auto ids = [&](const std::string& where) {
+        std::vector<long> found;
+        for (const std::string& id :
+             SqlColumn("SELECT d.ogc_fid FROM deposits d, states s WHERE s.ogc_fid = " + busiest +
+                       " AND (" + where + ")"))
+            found.push_back(std::stol(id));
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    const std::string onTheLine =
+        "ST_DWithin(d.geom, ST_Boundary(s.geom), (ST_XMax(s.geom) - ST_XMin(s.geom)) * 1e-7)";
+    const std::vector<long> surelyInside = ids("ST_CoveredBy(d.geom, s.geom) AND NOT " + onTheLine);
     std::unique_ptr<EKovaTable> states = OpenLayer("states.geom.Polygons");
     ASSERT_TRUE(states->IsOpen());
-    std::unique_ptr<ERecordSet> one = states->CreateRecordSet("", nullptr);
-    ASSERT_TRUE(one && one->IsBOF());
+    std::unique_ptr<ERecordSet> one = states->CreateRecordSet("ogc_fid = " + busiest, nullptr);
+    ASSERT_TRUE(one && !one->IsEOF() && one->GetShape());
     std::unique_ptr<ERecordSet> inside =
         deposits->SearchByShape(*one->GetShape(), EFeatureTable::kContainedBy, true, "", nullptr);
     ASSERT_TRUE(inside);
-    EXPECT_FALSE(inside->IsEOF() && inside->GetNumRecords() < 0);
+    std::vector<long> foundInside;
+    for (bool more = !inside->IsEOF(); more; more = inside->MoveNext())
+        foundInside.push_back(inside->GetFieldValue("FeatureId").GetInteger());
+    std::sort(foundInside.begin(), foundInside.end());
+    ASSERT_FALSE(surelyInside.empty());
+    EXPECT_TRUE(std::includes(foundInside.begin(), foundInside.end(), surelyInside.begin(),
+                              surelyInside.end()))
+        << foundInside.size() << " found, " << surelyInside.size() << " surely inside";
+    EXPECT_LT(foundInside.size(), static_cast<std::size_t>(count));
 
     EColumnStats stats;
     stats.Init(true, true, false, false, false);

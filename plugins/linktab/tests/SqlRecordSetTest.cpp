@@ -58,7 +58,8 @@ TEST_P(SqlRecordSetTest, WhereClauseSelectsAndStarSelectsAll) {
     }
     auto* rows = static_cast<SqlRecordSet*>(Query("lots > 2", {"name", "area"}).release());
     std::unique_ptr<ERecordSet> owner(rows);
-    EXPECT_EQ(rows->GetStatementText(), "SELECT name, area FROM parcels WHERE lots > 2");
+    EXPECT_EQ(rows->GetStatementText(), "SELECT \"name\", \"area\" FROM \"parcels\" WHERE lots > 2")
+        << "names in the identifier quote, the clause as given";
 }
 
 TEST_P(SqlRecordSetTest, FailedQueryGivesAClosedSet) {

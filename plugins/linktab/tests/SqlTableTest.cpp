@@ -260,3 +260,39 @@ TEST_P(SqlTableTest, ReadOnlySourceRefusesEditing) {
 }
 
 }  // namespace
+
+// Table, key and field names with a blank and a quote are quoted in every
+// statement, the quote doubled inside them; a name is never read as SQL.
+TEST_P(SqlTableTest, NamesWithBlanksAndQuotesAreQuotedEverywhere) {
+    const std::string tableName = "land \"parcels\" 2";
+    const std::string keyField = "lot key";
+    const std::string valueField = "say \"hi\"";
+    Run({"DROP TABLE IF EXISTS \"land \"\"parcels\"\" 2\"",
+         "CREATE TABLE \"land \"\"parcels\"\" 2\" (\"lot key\" VARCHAR(10) PRIMARY KEY, "
+         "\"say \"\"hi\"\"\" INTEGER)",
+         "INSERT INTO \"land \"\"parcels\"\" 2\" VALUES ('A', 7)",
+         "INSERT INTO \"land \"\"parcels\"\" 2\" VALUES ('B', 8)"});
+
+    std::unique_ptr<SqlTable> table = Open(tableName);
+    ASSERT_TRUE(table) << "the fields are read";
+    ASSERT_EQ(table->GetFields().size(), 2u);
+    EXPECT_EQ(table->GetFields()[1].m_name, valueField);
+
+    ASSERT_TRUE(table->SetKeyField(keyField));
+    EDBValue value;
+    ASSERT_TRUE(table->QueryValue(valueField, EDBValue::String("A"), value)) << "key look-up";
+    EXPECT_EQ(value, EDBValue::Integer(7));
+
+    std::unique_ptr<ERecordSet> rows = table->CreateRecordSet("", nullptr);
+    ASSERT_TRUE(rows->IsOpen()) << "the record set's own query";
+    EXPECT_EQ(rows->GetFieldValue(valueField), EDBValue::Integer(7));
+    ASSERT_TRUE(rows->FindKey(EDBValue::String("B")));
+    EXPECT_EQ(rows->GetFieldValue(valueField), EDBValue::Integer(8));
+
+    EXPECT_FALSE(table->IsFieldIndexed(valueField));
+    EXPECT_TRUE(table->BuildIndex(valueField, true));
+    EXPECT_TRUE(table->IsFieldIndexed(valueField));
+
+    // Bare, this name would be a query of its own over the parcels.
+    EXPECT_FALSE(Open("parcels WHERE 1 = 0"));
+}

@@ -222,6 +222,9 @@ TEST_F(DsInfo, FailuresHaveMessagesAndExitCodes) {
          "cannot edit record 2"},
         {With({"edit"}, With(kDemo, {"--table", "wells", "--transaction", "--delete", "2"})), 2,
          "table \"wells\" cannot start a transaction"},
+        {{"info", "--type", "TestSrc", "--password", "x", "--password-prompt"},
+         1,
+         "--password and --password-prompt cannot be combined"},
         {{"register", "/nonexistent/libnothing.so"},
          2,
          "cannot load plug-in library /nonexistent/libnothing.so"},
@@ -236,6 +239,9 @@ TEST_F(DsInfo, FailuresHaveMessagesAndExitCodes) {
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
         if (c.exitCode == 1) {
             EXPECT_NE(run.err.find("usage: dsinfo"), std::string::npos);
+            EXPECT_NE(run.err.find("--password P           visible to every user"),
+                      std::string::npos)
+                << "the usage warns of a password on the command line";
         }
     }
 }

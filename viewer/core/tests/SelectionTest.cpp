@@ -10,6 +10,8 @@
 #include <QAction>
 #include <QMouseEvent>
 #include <QSignalSpy>
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 
@@ -301,6 +303,57 @@ TEST(LayerCopyTest, AnOpenTargetIsReplacedWhileItsReaderKeepsTheOldContent) {
     EXPECT_EQ(readBytes(source / "roads.shp"), "new.shp");
     // No temporary file is left behind.
     EXPECT_EQ(std::distance(fs::directory_iterator(target), fs::directory_iterator()), 4);
+}
+
+// Fails one rename, counted from the first, as a folder that fills up or goes away can.
+class OneRenameFails : public profile::FileOps {
+  public:
+    explicit OneRenameFails(int failing) : failing_(failing) {}
+    int rename(const char* from, const char* to) override {
+        if (++calls_ == failing_) {
+            errno = EIO;
+            return -1;
+        }
+        return FileOps::rename(from, to);
+    }
+
+  private:
+    int failing_;
+    int calls_ = 0;
+};
+
+// The target holds an older roads layer without a coordinate system; the new one has
+// one. Whichever rename fails, the target ends as it was: no mix of old and new files.
+TEST(LayerCopyTest, AFailedRenameLeavesEveryOldFileInPlace) {
+    test_support::TempFolder temp;
+    const fs::path source = temp / "src";
+    fs::create_directory(source);
+    for (const char* ext : {".shp", ".shx", ".dbf", ".prj"}) {
+        test_support::writeBytes(source / (std::string("roads") + ext), std::string("new") + ext);
+    }
+    const std::vector<std::string> files = layerFiles(source.string(), "roads", false);
+    ASSERT_EQ(files.size(), 4u);
+    for (int failing = 1; failing <= 4; ++failing) {
+        SCOPED_TRACE("rename " + std::to_string(failing) + " fails");
+        const fs::path target = temp / ("dst" + std::to_string(failing));
+        fs::create_directory(target);
+        for (const char* ext : {".shp", ".shx", ".dbf"}) {
+            test_support::writeBytes(target / (std::string("roads") + ext),
+                                     std::string("old") + ext);
+        }
+        OneRenameFails ops(failing);
+        EXPECT_FALSE(copyLayerFiles(files, target.string(), ops));
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(target)) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"roads.dbf", "roads.shp", "roads.shx"}))
+            << "no new file, no temporary or kept file is left";
+        for (const char* ext : {".shp", ".shx", ".dbf"}) {
+            EXPECT_EQ(readBytes(target / (std::string("roads") + ext)), std::string("old") + ext);
+        }
+    }
 }
 
 }  // namespace

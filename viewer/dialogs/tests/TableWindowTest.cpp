@@ -105,6 +105,20 @@ TEST_F(TableWindowTest, ShowsAllRecordsThenTheSelectionInTheSameWindow) {
     EXPECT_TRUE(ui_.messages().empty());
 }
 
+// A database chosen with the chooser's Browse button is named by its full path.
+TEST_F(TableWindowTest, OpensAProjectDatabaseNamedByItsFullPath) {
+    core::programState().ProjectDbName = dir() + "/project.db";
+    window_->toolbarClick("table");
+    frmTable* t = table("Roads");
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->AccessDb, dir() + "/project.db");
+    EXPECT_EQ(column(t, 0), QStringList({"A", "O'Brien", "B"}));
+    const QPointF onB = window_->MapArea()->FromMapPoint({2, 18});
+    window_->GoToFeatureRecord(onB.x(), onB.y());
+    EXPECT_EQ(t->dbgTable()->currentIndex().row(), 2);
+    EXPECT_TRUE(ui_.messages().empty());
+}
+
 TEST_F(TableWindowTest, RecordToolMovesTheGridToTheFeaturesRow) {
     window_->toolbarClick("table");
     frmTable* t = table("Roads");

@@ -4,10 +4,13 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <optional>
+#include <vector>
 
 #include "viewer/mapcomponent/FeatureLayer.h"
 #include "viewer/mapcomponent/ImageLayer.h"
@@ -33,6 +36,13 @@ void overwriteDouble(const QString& path, int offset, double value) {
     ASSERT_GE(bytes.size(), offset + 8);
     std::memcpy(bytes.data() + offset, &value, 8);  // shapefile doubles are little-endian
     writeBytes(path, bytes);
+}
+
+// The features a search answers, in order; none for no record set.
+std::vector<std::uint32_t> sorted(const RecordSetPtr& found) {
+    std::vector<std::uint32_t> features = found ? found->features() : std::vector<std::uint32_t>{};
+    std::sort(features.begin(), features.end());
+    return features;
 }
 
 // Every damaged data set is either refused by the connection or loads what it can; the map
@@ -71,6 +81,7 @@ TEST(BadInputTest, DamagedShapefilesNeverStopTheMap) {
              overwriteDouble(b + ".shp", 112, std::numeric_limits<double>::infinity());
          }},
     };
+    int searchable = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         QTemporaryDir dir;
@@ -99,16 +110,30 @@ TEST(BadInputTest, DamagedShapefilesNeverStopTheMap) {
             const Rectangle extent = bad->extent();  // no NaN or infinity gets in
             EXPECT_TRUE(extent.isEmpty() ||
                         (std::isfinite(extent.width()) && std::isfinite(extent.height())));
-            EXPECT_TRUE(bad->SearchShape(Shape::fromRectangle({0, 10, 20, 0}), 6, ""));
-            EXPECT_TRUE(bad->SearchExpression("NAME = 'a'"));
+            // Searches find exactly the records a walk over every record finds.
+            std::vector<std::uint32_t> inView, named;
             for (auto r = bad->Records(); !r->eof(); r->moveNext()) {
-                r->Fields("NAME");  // reading values must not fail either
-                r->shape();
+                const std::optional<Field> name = r->Fields("NAME");
+                const Shape shape = r->shape();
+                if (!shape.isEmpty() && shape.X() >= 0 && shape.X() <= 20 && shape.Y() >= 0 &&
+                    shape.Y() <= 10) {
+                    inView.push_back(r->currentFeature());
+                }
+                if (name && name->valueAsString() == "a") {
+                    named.push_back(r->currentFeature());
+                }
             }
+            std::sort(inView.begin(), inView.end());
+            std::sort(named.begin(), named.end());
+            EXPECT_EQ(sorted(bad->SearchShape(Shape::fromRectangle({0, 10, 20, 0}), 6, "")),
+                      inView);
+            EXPECT_EQ(sorted(bad->SearchExpression("NAME = 'a'")), named);
+            searchable += int(inView.size() + named.size());
         }
         map.setExtent(Rectangle(0, 10, 20, 0));
         EXPECT_EQ(map.picture().pixel(50, 50), qRgb(255, 0, 0));
     }
+    EXPECT_GT(searchable, 0) << "some damage leaves records to search";
 }
 
 TEST(BadInputTest, TableWithFewerRowsThanShapes) {
@@ -135,7 +160,9 @@ TEST(BadInputTest, TableWithFewerRowsThanShapes) {
     }
     EXPECT_EQ(names.value(0), "only");
     EXPECT_LE(names.size(), 3);
-    EXPECT_TRUE(layer.SearchExpression("NAME = 'only'"));
+    const RecordSetPtr found = layer.SearchExpression("NAME = 'only'");
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->count(), names.count("only"));
 }
 
 TEST(BadInputTest, InvalidFeaturePolygonsAreStillFound) {
