@@ -188,27 +188,7 @@ bool FeatureStore::read(void* layerHandle) {
                 }
             }
         }
-        if (!finite || xy_.size() > std::size_t(UINT32_MAX) ||
-            pointEnds_.size() >= std::size_t(UINT32_MAX)) {
-            xy_.resize(xyStart);
-            pointEnds_.resize(partStart);
-            shells_.resize(partStart);
-        }
-        Box box{0, 0, 0, 0};
-        if (xy_.size() > xyStart) {
-            box = {xy_[xyStart], xy_[xyStart + 1], xy_[xyStart], xy_[xyStart + 1]};
-            for (std::size_t i = xyStart; i < xy_.size(); i += 2) {
-                box.minX = std::min(box.minX, xy_[i]);
-                box.maxX = std::max(box.maxX, xy_[i]);
-                box.minY = std::min(box.minY, xy_[i + 1]);
-                box.maxY = std::max(box.maxY, xy_[i + 1]);
-            }
-            extent_ = extent_.united(Rectangle(box.minX, box.maxY, box.maxX, box.minY));
-        }
-        singleParts_ = singleParts_ && pointEnds_.size() - partStart <= 1;
-        partEnds_.push_back(std::uint32_t(pointEnds_.size()));
-        boxes_.push_back(box);
-        fids_.push_back(OGR_F_GetFID(feature));
+        closeFeature(xyStart, partStart, finite, OGR_F_GetFID(feature));
         OGR_F_Destroy(feature);
     }
     OGR_L_SetIgnoredFields(layer, nullptr);
@@ -217,6 +197,34 @@ bool FeatureStore::read(void* layerHandle) {
     }
     finish();
     return true;
+}
+
+// Closes the feature whose points start at `xyStart` and parts at `partStart`: a
+// feature with a coordinate that is not finite, or past the 32-bit limits, keeps
+// no points; the feature's box, the store's extent and its id are recorded.
+void FeatureStore::closeFeature(std::size_t xyStart, std::size_t partStart, bool finite,
+                                std::int64_t fid) {
+    if (!finite || xy_.size() > std::size_t(UINT32_MAX) ||
+        pointEnds_.size() >= std::size_t(UINT32_MAX)) {
+        xy_.resize(xyStart);
+        pointEnds_.resize(partStart);
+        shells_.resize(partStart);
+    }
+    Box box{0, 0, 0, 0};
+    if (xy_.size() > xyStart) {
+        box = {xy_[xyStart], xy_[xyStart + 1], xy_[xyStart], xy_[xyStart + 1]};
+        for (std::size_t i = xyStart; i < xy_.size(); i += 2) {
+            box.minX = std::min(box.minX, xy_[i]);
+            box.maxX = std::max(box.maxX, xy_[i]);
+            box.minY = std::min(box.minY, xy_[i + 1]);
+            box.maxY = std::max(box.maxY, xy_[i + 1]);
+        }
+        extent_ = extent_.united(Rectangle(box.minX, box.maxY, box.maxX, box.minY));
+    }
+    singleParts_ = singleParts_ && pointEnds_.size() - partStart <= 1;
+    partEnds_.push_back(std::uint32_t(pointEnds_.size()));
+    boxes_.push_back(box);
+    fids_.push_back(fid);
 }
 
 void FeatureStore::finish() {

@@ -90,6 +90,7 @@ class FeatureStore {
     bool read(void* layer);
     void* openLayer() const;
     bool readTable();
+    void closeFeature(std::size_t xyStart, std::size_t partStart, bool finite, std::int64_t fid);
     void finish();
     std::unique_ptr<std::vector<QVariant>> tableColumn(int field) const;
     std::optional<std::vector<bool>> tableWhere(const QString& clause) const;

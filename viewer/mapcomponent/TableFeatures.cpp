@@ -183,27 +183,7 @@ bool FeatureStore::readTable() {
                 }
             }
         }
-        if (!finite || xy_.size() > std::size_t(UINT32_MAX) ||
-            pointEnds_.size() >= std::size_t(UINT32_MAX)) {
-            xy_.resize(xyStart);
-            pointEnds_.resize(partStart);
-            shells_.resize(partStart);
-        }
-        Box box{0, 0, 0, 0};
-        if (xy_.size() > xyStart) {
-            box = {xy_[xyStart], xy_[xyStart + 1], xy_[xyStart], xy_[xyStart + 1]};
-            for (std::size_t i = xyStart; i < xy_.size(); i += 2) {
-                box.minX = std::min(box.minX, xy_[i]);
-                box.maxX = std::max(box.maxX, xy_[i]);
-                box.minY = std::min(box.minY, xy_[i + 1]);
-                box.maxY = std::max(box.maxY, xy_[i + 1]);
-            }
-            extent_ = extent_.united(Rectangle(box.minX, box.maxY, box.maxX, box.minY));
-        }
-        singleParts_ = singleParts_ && pointEnds_.size() - partStart <= 1;
-        partEnds_.push_back(std::uint32_t(pointEnds_.size()));
-        boxes_.push_back(box);
-        fids_.push_back(key.GetInteger());
+        closeFeature(xyStart, partStart, finite, key.GetInteger());
     }
     finish();
     return true;

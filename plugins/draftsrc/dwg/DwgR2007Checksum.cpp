@@ -3,25 +3,9 @@
 #include <algorithm>
 #include <array>
 
+#include "plugins/draftsrc/dwg/DwgR2007ByteOrder.h"
+
 namespace draftsrc {
-
-namespace {
-
-// The order the bytes of each 8-byte group, and of the 1 to 7 bytes left at
-// the end of a chunk, enter the sums.
-constexpr std::array<uint8_t, 8> kGroupOrder = {6, 7, 4, 5, 2, 3, 0, 1};
-constexpr std::array<std::array<uint8_t, 7>, 8> kTailOrder = {{
-    {},
-    {0},
-    {0, 1},
-    {0, 1, 2},
-    {2, 3, 0, 1},
-    {2, 3, 0, 1, 4},
-    {2, 3, 0, 1, 4, 5},
-    {2, 3, 0, 1, 4, 5, 6},
-}};
-
-}  // namespace
 
 uint32_t DwgR2007PageChecksum(uint64_t seed, std::span<const uint8_t> bytes) {
     constexpr std::size_t kChunk = 0x15B0;
@@ -37,13 +21,13 @@ uint32_t DwgR2007PageChecksum(uint64_t seed, std::span<const uint8_t> bytes) {
         const auto chunk = bytes.first(std::min(kChunk, bytes.size()));
         std::size_t at = 0;
         for (; at + 8 <= chunk.size(); at += 8) {
-            for (uint8_t i : kGroupOrder) {
+            for (uint8_t i : kDwgR2007GroupOrder) {
                 add(chunk[at + i]);
             }
         }
         const std::size_t tail = chunk.size() - at;
         for (std::size_t i = 0; i < tail; ++i) {
-            add(chunk[at + kTailOrder[tail][i]]);
+            add(chunk[at + kDwgR2007TailOrder[tail][i]]);
         }
         sum1 %= kModulus;
         sum2 %= kModulus;

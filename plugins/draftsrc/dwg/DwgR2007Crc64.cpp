@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "plugins/draftsrc/dwg/DwgR2007ByteOrder.h"
+
 namespace draftsrc {
 
 namespace {
@@ -36,30 +38,17 @@ constexpr std::array<uint64_t, 256> MirroredTable() {
 constexpr auto kNormalTable = NormalTable();
 constexpr auto kMirroredTable = MirroredTable();
 
-// The order the bytes of a full group and of a short tail are taken in.
-constexpr std::array<uint8_t, 8> kGroupOrder = {6, 7, 4, 5, 2, 3, 0, 1};
-constexpr std::array<std::array<uint8_t, 7>, 8> kTailOrder = {{
-    {},
-    {0},
-    {0, 1},
-    {0, 1, 2},
-    {2, 3, 0, 1},
-    {2, 3, 0, 1, 4},
-    {2, 3, 0, 1, 4, 5},
-    {2, 3, 0, 1, 4, 5, 6},
-}};
-
 template <class Step>
 uint64_t InFileOrder(std::span<const uint8_t> bytes, uint64_t crc, Step step) {
     std::size_t at = 0;
     for (; at + 8 <= bytes.size(); at += 8) {
-        for (uint8_t i : kGroupOrder) {
+        for (uint8_t i : kDwgR2007GroupOrder) {
             crc = step(crc, bytes[at + i]);
         }
     }
     const std::size_t tail = bytes.size() - at;
     for (std::size_t i = 0; i < tail; ++i) {
-        crc = step(crc, bytes[at + kTailOrder[tail][i]]);
+        crc = step(crc, bytes[at + kDwgR2007TailOrder[tail][i]]);
     }
     return crc;
 }
