@@ -92,7 +92,8 @@ bool loadLayer(projectdb::Database& db, const RowReader& row, cMapInfo& map,
         const std::string file = folder + "\\" + name;
         if (!fileExists(file)) {
             ui::messageBox("Dir check reports image file does not exist", kProgramTitle);
-            ui::messageBox("Can not find layer " + file, kProgramTitle, ui::Icon::Critical);
+            ui::messageBox("Can not find layer " + sys::toFileSystemPath(file), kProgramTitle,
+                           ui::Icon::Critical);
             return false;
         }
         auto image = std::make_shared<mapcomponent::ImageLayer>();
@@ -103,18 +104,21 @@ bool loadLayer(projectdb::Database& db, const RowReader& row, cMapInfo& map,
         mapcomponent::DataConnection connection;
         connection.setDatabase(qs(folder));
         if (!connection.connect()) {
-            ui::messageBox("Data connection failed: " + folder + " Layer: " + theme->Name,
+            ui::messageBox("Data connection failed: " + sys::toFileSystemPath(folder) +
+                               " Layer: " + theme->Name,
                            kProgramTitle, ui::Icon::Critical);
             return false;
         }
         const std::string shp = folder + "\\" + name + ".shp";
         if (!fileExists(shp)) {
-            ui::messageBox("FileExists check failed: " + shp, kProgramTitle, ui::Icon::Critical);
+            ui::messageBox("FileExists check failed: " + sys::toFileSystemPath(shp), kProgramTitle,
+                           ui::Icon::Critical);
             return false;
         }
         const auto dataset = connection.findGeoDataset(qs(name));
         if (!dataset) {
-            ui::messageBox("FindGeoDataSet failed: " + shp, kProgramTitle, ui::Icon::Critical);
+            ui::messageBox("FindGeoDataSet failed: " + sys::toFileSystemPath(shp), kProgramTitle,
+                           ui::Icon::Critical);
             return false;
         }
         dataset->setAllowSharing(true);

@@ -166,7 +166,7 @@ TEST_F(PrintingTest, TwoScaleBarsFollowTheMainMap) {
 
 TEST_F(PrintingTest, PrintButtonAsksThenPrintsThePage) {
     auto w = loaded();
-    const std::string logo = storedDir() + "images\\ferrow_print_logo.bmp";
+    const std::string logo = dir() + "/images/ferrow_print_logo.bmp";
     ui_.answerMessage(ui::Answer::Ok)
         .answerInput("Gold and copper")
         .answerPrint(ui::PrintTarget::pdfFile(pdfPath()));
