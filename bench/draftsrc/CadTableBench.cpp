@@ -1,7 +1,9 @@
-// Reads every feature with its shape from large DXF drawings through the CAD
-// tables of all four kinds, and the same files through GDAL's DXF driver
-// (every feature and geometry), in one run, side by side. Also times the spatial index build and
-// one search.
+// Reads every feature with its shape from DXF drawings (a generated one of tens
+// of MB among them) and DGN designs through the CAD tables of all four kinds, and
+// the same files through GDAL's DXF and DGN drivers (every feature and geometry),
+// in one run, side by side. Each side's feature and vertex counts show beside its
+// times, so that a reader sees when the two do different work. Also times the
+// spatial index build and one search.
 
 #include <benchmark/benchmark.h>
 #include <cpl_error.h>
@@ -17,6 +19,7 @@
 
 #include <unistd.h>
 
+#include "GeneratedDrawing.h"
 #include "plugins/draftsrc/source/CadFeatureKind.h"
 #include "plugins/draftsrc/source/CadTable.h"
 
@@ -26,76 +29,111 @@ namespace fs = std::filesystem;
 using draftsrc::CadTable;
 using draftsrc::DrawingCache;
 
-const char* const kFiles[] = {"acadsharp_sample_AC1015_ascii.dxf",
-                              "acadsharp_sample_AC1015_binary.dxf", "libredwg_example_r12.dxf",
-                              "ezdxf_usa.dxf", "ezdxf_3dface.dxf"};
+const char* const kDrawings[] = {"dxf/acadsharp_sample_AC1015_ascii.dxf",
+                                 "dxf/acadsharp_sample_AC1015_binary.dxf",
+                                 "dxf/libredwg_example_r12.dxf",
+                                 "dxf/ezdxf_usa.dxf",
+                                 "dxf/ezdxf_3dface.dxf",
+                                 "dgn/ezdxf_underlay.dgn",
+                                 "dgn/dgnlib_tag.dgn",
+                                 "dgn/dgnlib_x.dgn",
+                                 "dgn/gdal_smalltest.dgn",
+                                 "dgn/gdal_seed_3d.dgn"};
 
-fs::path DataFolder() {
+fs::path CadFolder() {
     const char* data = std::getenv("TRACTVIEW_TESTDATA");
-    return fs::path(data != nullptr ? data : TRACTVIEW_DEFAULT_TESTDATA) / "cad" / "dxf";
+    return fs::path(data != nullptr ? data : TRACTVIEW_DEFAULT_TESTDATA) / "cad";
+}
+
+// What one side read: features and their vertices (a point counts as one).
+struct Work {
+    long features = 0;
+    long vertices = 0;
+};
+
+void Report(benchmark::State& state, const Work& work) {
+    state.counters["features"] = static_cast<double>(work.features);
+    state.counters["vertices"] = static_cast<double>(work.vertices);
 }
 
 // Every table kind on the drawing, all open at once so that they share one
 // read of it through a cache of their own, every shape built.
-long ReadWithTables(const std::string& name) {
+Work ReadWithTables(const fs::path& path) {
     DrawingCache cache;
     std::vector<std::unique_ptr<CadTable>> tables;
-    long points = 0;
+    Work work;
     for (int32_t kind :
          {draftsrc::kCadPoints, draftsrc::kCadLines, draftsrc::kCadAreas, draftsrc::kCadTexts}) {
-        CadTable& table = *tables.emplace_back(
-            std::make_unique<CadTable>(nullptr, DataFolder().string(), name, kind, cache));
+        CadTable& table = *tables.emplace_back(std::make_unique<CadTable>(
+            nullptr, path.parent_path().string(), path.filename().string(), kind, cache));
         table.Open();
         std::unique_ptr<EShape> shape = MakeShapeOfType(table.GetShapeType());
+        work.features += table.GetNumRecords();
         for (long id = 1; id <= table.GetNumRecords(); ++id) {
             table.QueryShape(id, *shape);
             if (auto* multi = dynamic_cast<EMultiShape*>(shape.get())) {
-                points += multi->GetNumPoints();
+                work.vertices += multi->GetNumPoints();
             } else {
-                ++points;
+                ++work.vertices;
             }
         }
     }
-    return points;
+    return work;
 }
 
-long ReadWithGdal(const std::string& path) {
+long VertexCount(OGRGeometryH geometry) {
+    const int parts = OGR_G_GetGeometryCount(geometry);
+    if (parts == 0) {
+        return OGR_G_GetPointCount(geometry);
+    }
+    long vertices = 0;
+    for (int i = 0; i < parts; ++i) {
+        vertices += VertexCount(OGR_G_GetGeometryRef(geometry, i));
+    }
+    return vertices;
+}
+
+Work ReadWithGdal(const fs::path& path) {
     GDALDatasetH dataset =
         GDALOpenEx(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
-    long features = 0;
+    Work work;
     if (dataset == nullptr) {
-        return 0;
+        return work;
     }
     for (int i = 0; i < GDALDatasetGetLayerCount(dataset); ++i) {
         OGRLayerH layer = GDALDatasetGetLayer(dataset, i);
         OGR_L_ResetReading(layer);
         while (OGRFeatureH feature = OGR_L_GetNextFeature(layer)) {
             if (OGRGeometryH geometry = OGR_F_GetGeometryRef(feature)) {
-                features += OGR_G_GetGeometryType(geometry) != wkbUnknown;
+                ++work.features;
+                work.vertices += VertexCount(geometry);
             }
             OGR_F_Destroy(feature);
         }
     }
     GDALClose(dataset);
-    return features;
+    return work;
 }
 
-void BM_Tables(benchmark::State& state, const char* name) {
+void BM_Tables(benchmark::State& state, const fs::path& path) {
+    Work work;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(ReadWithTables(name));
+        work = ReadWithTables(path);
     }
+    Report(state, work);
 }
 
-void BM_Gdal(benchmark::State& state, const char* name) {
-    const std::string path = (DataFolder() / name).string();
-    if (ReadWithGdal(path) == 0) {
+void BM_Gdal(benchmark::State& state, const fs::path& path) {
+    if (ReadWithGdal(path).features == 0) {
         // GDAL's DXF driver reads no binary DXF: there is nothing to compare.
         state.SkipWithError("GDAL reads no features from this file");
         return;
     }
+    Work work;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(ReadWithGdal(path));
+        work = ReadWithGdal(path);
     }
+    Report(state, work);
 }
 
 // The index is written into a temporary folder beside a copy of the drawing.
@@ -103,7 +141,7 @@ struct IndexedCopy {
     IndexedCopy() {
         folder = fs::temp_directory_path() / ("draftsrc-bench-" + std::to_string(getpid()));
         fs::create_directories(folder);
-        fs::copy_file(DataFolder() / kFiles[0], folder / "plan.dxf",
+        fs::copy_file(CadFolder() / kDrawings[0], folder / "plan.dxf",
                       fs::copy_options::overwrite_existing);
     }
     ~IndexedCopy() { fs::remove_all(folder); }
@@ -143,10 +181,23 @@ void BM_IndexSearch(benchmark::State& state) {
 int main(int argc, char** argv) {
     GDALAllRegister();
     CPLSetErrorHandler(CPLQuietErrorHandler);  // GDAL warns of every unclosed ring
-    for (const char* name : kFiles) {
-        benchmark::RegisterBenchmark((std::string("Tables/") + name).c_str(), BM_Tables, name)
+    std::vector<fs::path> drawings;
+    for (const char* name : kDrawings) {
+        if (fs::exists(CadFolder() / name)) {
+            drawings.push_back(CadFolder() / name);
+        }
+    }
+    // Tens of MB, so that the times are long enough to compare.
+    const fs::path generatedFolder =
+        fs::temp_directory_path() / ("draftsrc-bench-drawing-" + std::to_string(getpid()));
+    fs::create_directories(generatedFolder);
+    drawings.push_back(generatedFolder / "generated_30MB.dxf");
+    bench::WriteGeneratedDrawing(drawings.back(), 30u * 1024 * 1024);
+    for (const fs::path& path : drawings) {
+        const std::string name = path.filename().string();
+        benchmark::RegisterBenchmark(("Tables/" + name).c_str(), BM_Tables, path)
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark((std::string("Gdal/") + name).c_str(), BM_Gdal, name)
+        benchmark::RegisterBenchmark(("Gdal/" + name).c_str(), BM_Gdal, path)
             ->Unit(benchmark::kMillisecond);
     }
     benchmark::RegisterBenchmark("IndexBuild", BM_IndexBuild)->Unit(benchmark::kMillisecond);
@@ -154,5 +205,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    fs::remove_all(generatedFolder);
     return 0;
 }

@@ -1,7 +1,9 @@
 // Speed of the map component on real data: the first full draw of a 1.3-million-vertex
 // polygon shapefile into a 1280 x 800 picture (file read included) against mapnik's
 // render of the same file, a redraw zoomed in to a tenth of the extent, and spatial
-// searches against OGR's spatial filter followed by a GEOS test of each candidate.
+// searches against two peers: OGR's spatial filter on the file followed by a GEOS test
+// of each candidate (naive), and the geometries held in memory under a GEOS STRtree
+// with a prepared query shape (careful).
 
 #include <benchmark/benchmark.h>
 #include <gdal.h>
@@ -11,8 +13,13 @@
 #include <QApplication>
 #include <QProcess>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <map>
 #include <numbers>
+#include <string>
+#include <vector>
 
 #include "BenchData.h"
 #include "viewer/mapcomponent/FeatureLayer.h"
@@ -207,6 +214,120 @@ class OgrGeosSearch {
     OGRLayerH layer_;
 };
 
+// What a careful programmer writes with the same libraries: every geometry read once
+// into memory, a GEOS STRtree over them, and a prepared query shape that tests each
+// candidate of the tree once.
+class StrTreeSearch {
+  public:
+    explicit StrTreeSearch(const QString& shp) : geos_(GEOS_init_r()) {
+        tree_ = GEOSSTRtree_create_r(geos_, 10);
+        GDALDatasetH dataset =
+            GDALOpenEx(shp.toUtf8().constData(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
+        OGRLayerH layer = dataset ? GDALDatasetGetLayer(dataset, 0) : nullptr;
+        while (layer != nullptr) {
+            OGRFeatureH feature = OGR_L_GetNextFeature(layer);
+            if (feature == nullptr) {
+                break;
+            }
+            if (OGRGeometryH g = OGR_F_GetGeometryRef(feature)) {
+                std::vector<unsigned char> wkb(std::size_t(OGR_G_WkbSize(g)));
+                OGR_G_ExportToWkb(g, wkbNDR, wkb.data());
+                if (GEOSGeometry* geometry = GEOSGeomFromWKB_buf_r(geos_, wkb.data(), wkb.size())) {
+                    geometries_.push_back(geometry);
+                    GEOSSTRtree_insert_r(geos_, tree_, geometry, geometry);
+                }
+            }
+            OGR_F_Destroy(feature);
+        }
+        if (dataset != nullptr) {
+            GDALClose(dataset);
+        }
+    }
+    ~StrTreeSearch() {
+        GEOSSTRtree_destroy_r(geos_, tree_);
+        for (GEOSGeometry* geometry : geometries_) {
+            GEOSGeom_destroy_r(geos_, geometry);
+        }
+        GEOS_finish_r(geos_);
+    }
+    bool ok() const { return !geometries_.empty(); }
+
+    // distance < 0: features intersecting the shape; otherwise within the distance.
+    long search(const Shape& shape, double distance) {
+        GEOSGeometry* query = toGeos(shape);
+        Query q{geos_, GEOSPrepare_r(geos_, query), distance, 0};
+        const Rectangle r = shape.Extent();
+        const double grow = std::max(distance, 0.0);
+        GEOSGeometry* envelope = GEOSGeom_createRectangle_r(geos_, r.left - grow, r.bottom - grow,
+                                                            r.right + grow, r.top + grow);
+        GEOSSTRtree_query_r(
+            geos_, tree_, envelope,
+            [](void* item, void* data) {
+                auto& q = *static_cast<Query*>(data);
+                const auto* candidate = static_cast<const GEOSGeometry*>(item);
+                const char hit =
+                    q.distance < 0
+                        ? GEOSPreparedIntersects_r(q.geos, q.prepared, candidate)
+                        : GEOSPreparedDistanceWithin_r(q.geos, q.prepared, candidate, q.distance);
+                q.found += hit == 1;
+            },
+            &q);
+        GEOSGeom_destroy_r(geos_, envelope);
+        GEOSPreparedGeom_destroy_r(geos_, q.prepared);
+        GEOSGeom_destroy_r(geos_, query);
+        return q.found;
+    }
+
+  private:
+    struct Query {
+        GEOSContextHandle_t geos;
+        const GEOSPreparedGeometry* prepared;
+        double distance;
+        long found;
+    };
+
+    GEOSGeometry* toGeos(const Shape& shape) {
+        if (shape.shapeType() == PointShape) {
+            return GEOSGeom_createPointFromXY_r(geos_, shape.X(), shape.Y());
+        }
+        // Shells and their holes in order, as the shape holds them.
+        std::vector<GEOSGeometry*> polygons;
+        GEOSGeometry* shell = nullptr;
+        std::vector<GEOSGeometry*> holes;
+        const auto flush = [&] {
+            if (shell != nullptr) {
+                polygons.push_back(
+                    GEOSGeom_createPolygon_r(geos_, shell, holes.data(), unsigned(holes.size())));
+            }
+            shell = nullptr;
+            holes.clear();
+        };
+        for (int part = 0; part < shape.partCount(); ++part) {
+            const int begin = shape.partBegin(part);
+            const int end = shape.partEnd(part);
+            GEOSCoordSequence* ring = GEOSCoordSeq_create_r(geos_, unsigned(end - begin), 2);
+            for (int i = begin; i < end; ++i) {
+                GEOSCoordSeq_setXY_r(geos_, ring, unsigned(i - begin), shape.vertices()[i].X,
+                                     shape.vertices()[i].Y);
+            }
+            GEOSGeometry* linear = GEOSGeom_createLinearRing_r(geos_, ring);
+            if (shape.partIsShell(part)) {
+                flush();
+                shell = linear;
+            } else {
+                holes.push_back(linear);
+            }
+        }
+        flush();
+        return GEOSGeom_createCollection_r(geos_, GEOS_MULTIPOLYGON, polygons.data(),
+                                           unsigned(polygons.size()));
+    }
+
+    GEOSContextHandle_t geos_;
+    GEOSSTRtree* tree_ = nullptr;
+    std::vector<GEOSGeometry*> geometries_;
+};
+
 struct SearchCase {
     const char* name;
     QString (*file)(BenchData&);
@@ -267,6 +388,21 @@ void BM_SearchOgrGeos(benchmark::State& state, const SearchCase& c) {
     state.counters["found"] = double(found);
 }
 
+void BM_SearchStrTree(benchmark::State& state, const SearchCase& c) {
+    BenchData* data = benchData();
+    if (data == nullptr) {
+        state.SkipWithError("the shared GIS data are absent");
+        return;
+    }
+    StrTreeSearch careful(c.file(*data));  // the one read, outside the timing
+    const Shape shape = c.shape(*data);
+    long found = 0;
+    for (auto _ : state) {
+        found = careful.search(shape, c.distance);
+    }
+    state.counters["found"] = double(found);
+}
+
 void registerSearches() {
     for (const SearchCase& c : kSearches) {
         benchmark::RegisterBenchmark((std::string("BM_Ours_") + c.name).c_str(), BM_SearchOurs, c)
@@ -274,8 +410,50 @@ void registerSearches() {
         benchmark::RegisterBenchmark((std::string("BM_OgrGeos_") + c.name).c_str(),
                                      BM_SearchOgrGeos, c)
             ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((std::string("BM_StrTree_") + c.name).c_str(),
+                                     BM_SearchStrTree, c)
+            ->Unit(benchmark::kMillisecond);
     }
 }
+
+// After the usual table: how many times faster our searches were than each peer.
+class SearchRatioReporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
+                times_[run.benchmark_name()].push_back(run.GetAdjustedCPUTime());
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void PrintRatios() {
+        std::printf(
+            "\nSearch: peer CPU time / our CPU time (medians)     naive OGR+GEOS   "
+            "careful STRtree (goal 3)\n");
+        for (const SearchCase& c : kSearches) {
+            const double ours = median("BM_Ours_" + std::string(c.name));
+            const double naive = median("BM_OgrGeos_" + std::string(c.name));
+            const double careful = median("BM_StrTree_" + std::string(c.name));
+            if (ours > 0) {
+                std::printf("  %-48s %14.1f %14.1f\n", c.name, naive / ours, careful / ours);
+            }
+        }
+    }
+
+  private:
+    double median(const std::string& name) {
+        std::vector<double>& values = times_[name];
+        if (values.empty()) {
+            return 0;
+        }
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    }
+
+    std::map<std::string, std::vector<double>> times_;
+};
 
 }  // namespace
 }  // namespace mapcomponent::bench
@@ -286,7 +464,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     mapcomponent::bench::registerSearches();
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    mapcomponent::bench::SearchRatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatios();
     benchmark::Shutdown();
     return 0;
 }

@@ -140,22 +140,18 @@ int runExport(const ExportOptions& options) {
     frmMain window;
     window.MapArea()->setFixedSize(options.size);
     try {
-        window.load({.showWindow = false, .openUserManual = false});
-        if (!window.CurrentView) {
-            std::cerr << "The map could not be loaded\n";
-            return 1;
-        }
+        // The view's own map is the one loaded, and drawn once, with the view's visibility.
+        window.load({.showWindow = false, .openUserManual = false, .viewId = options.viewId});
         if (options.viewId != 0) {
             const auto view = window.mapTree()->view(options.viewId);
             if (view->colLayers.empty()) {
                 std::cerr << "View : " << view->ViewName << " doesn't have layers\n";
                 return 1;
             }
-            if (view->ParentMap->MapId != window.CurrentMap->MapId &&
-                !window.OpenMap(view->ParentMap)) {
-                return 1;
-            }
-            window.ShowView(view);
+        }
+        if (!window.CurrentView) {
+            std::cerr << "The map could not be loaded\n";
+            return 1;
         }
     } catch (const EndProgram&) {
         return 1;
@@ -163,7 +159,6 @@ int runExport(const ExportOptions& options) {
         std::cerr << "Error " << e.number() << ": " << e.what() << '\n';
         return 1;
     }
-    window.MapArea()->Refresh();
     if (options.output == ExportOptions::Output::Page) {
         return printPage(window, options);
     }

@@ -92,7 +92,7 @@ void ShowDescription(frmMain& main) {
     }
     const std::string path = programState().DataPath + page;
     if (!fileExists(path)) {
-        ui::messageBox(path + " not available.", "Description");
+        ui::messageBox(sys::toFileSystemPath(path) + " not available.", "Description");
         return;
     }
     ShowPageOrSay(path);

@@ -37,7 +37,7 @@ void HotLinkToolClick(frmMain& main, double x, double y) {
     const std::string file = sys::toFileSystemPath(path);
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec)) {
-        ui::messageBox("Can't find associated photograph file\r\n" + path, kProgramTitle);
+        ui::messageBox("Can't find associated photograph file\r\n" + file, kProgramTitle);
         return;
     }
     auto* photo = new frmPhoto(&main);

@@ -127,7 +127,8 @@ bool loadLayer(projectdb::Database& db, const RowReader& row, cMapInfo& map,
         const std::string file = folder + "\\" + name;
         if (!fileExists(file)) {
             ui::messageBox("Dir check reports image file does not exist", kProgramTitle);
-            ui::messageBox("Can not find layer " + file, kProgramTitle, ui::Icon::Critical);
+            ui::messageBox("Can not find layer " + sys::toFileSystemPath(file), kProgramTitle,
+                           ui::Icon::Critical);
             return false;
         }
         if (const std::string fault = layerFileFault(folder, name, true, row); !fault.empty()) {
@@ -143,14 +144,15 @@ bool loadLayer(projectdb::Database& db, const RowReader& row, cMapInfo& map,
         connection.setDatabase(qs(folder));
         if (!connection.connect()) {
             const std::string reason = connection.lastError().toStdString();
-            ui::messageBox("Data connection failed: " + folder + " Layer: " + theme->Name +
-                               (reason.empty() ? "" : "\r\n" + reason),
+            ui::messageBox("Data connection failed: " + sys::toFileSystemPath(folder) +
+                               " Layer: " + theme->Name + (reason.empty() ? "" : "\r\n" + reason),
                            kProgramTitle, ui::Icon::Critical);
             return false;
         }
         // A drawing table or a server layer has no file to look for.
-        const std::string shp =
-            connection.isFolder() ? folder + "\\" + name + ".shp" : folder + " Table: " + name;
+        const std::string shp = connection.isFolder()
+                                    ? sys::toFileSystemPath(folder + "\\" + name + ".shp")
+                                    : folder + " Table: " + name;
         if (connection.isFolder() && !fileExists(shp)) {
             ui::messageBox("FileExists check failed: " + shp, kProgramTitle, ui::Icon::Critical);
             return false;
@@ -161,7 +163,8 @@ bool loadLayer(projectdb::Database& db, const RowReader& row, cMapInfo& map,
             return false;
         }
         if (connection.isFolder()) {
-            if (const std::string fault = layerFileFault(folder, name, false, row); !fault.empty()) {
+            if (const std::string fault = layerFileFault(folder, name, false, row);
+                !fault.empty()) {
                 ui::messageBox(fault, kProgramTitle, ui::Icon::Critical);
                 return false;
             }

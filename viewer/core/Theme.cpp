@@ -51,4 +51,9 @@ std::string StripMark(std::string name) {
     return name;
 }
 
+std::string MarkedName(const Theme& theme) {
+    const bool ranged = theme.MinScaleFactor != 0.001f || theme.MaxScaleFactor != 1.0f;
+    return ranged ? theme.Name + '*' : theme.Name;
+}
+
 }  // namespace tractview::core

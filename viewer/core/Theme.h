@@ -63,5 +63,7 @@ class ThemeCollection {
 
 // The legend marks a layer drawn only within a scale range with one trailing "*".
 std::string StripMark(std::string name);
+// The layer's name as the legend shows it, the mark included.
+std::string MarkedName(const Theme& theme);
 
 }  // namespace tractview::core

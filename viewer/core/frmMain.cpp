@@ -15,6 +15,7 @@
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "platform/projectdb/Database.h"
 #include "platform/sys/FileSystemPath.h"
@@ -314,7 +315,7 @@ void frmMain::load(const LoadOptions& options) {
     DoEvents();
 
     try {
-        FillMapTree();
+        FillMapTree(options.viewId);
     } catch (const AppError& e) {
         ui::messageBox(e.what(), kProgramTitle);
         throw EndProgram(e.what(), 1);
@@ -381,7 +382,7 @@ void frmMain::resizeEvent(QResizeEvent* event) {
 
 // ---- tree ----------------------------------------------------------------------------------
 
-void frmMain::FillMapTree() {
+void frmMain::FillMapTree(long viewId) {
     tvwData_->clear();
     treeItems_.clear();
     tree_ = std::make_unique<MapTree>(*projectDb_);
@@ -397,10 +398,18 @@ void frmMain::FillMapTree() {
     for (const TreeNode& node : tree_->nodes()) {
         treeItems_[node.key]->setExpanded(node.expanded);
     }
-    const auto map = tree_->map(MapTree::regionMapId(programState().RegionName));
-    if (OpenMap(map)) {
-        ShowView(tree_->view(map->DefaultViewId));
+    if (viewId != 0) {
+        const auto& views = tree_->Views();
+        if (std::none_of(views.begin(), views.end(),
+                         [viewId](const auto& view) { return view->ViewId == viewId; })) {
+            throw AppError(err::InvalidCall, "The project has no view " + std::to_string(viewId));
+        }
+        const auto view = tree_->view(viewId);
+        OpenMap(view->ParentMap, view);
+        return;
     }
+    const auto map = tree_->map(MapTree::regionMapId(programState().RegionName));
+    OpenMap(map, tree_->view(map->DefaultViewId));
 }
 
 ui::Answer frmMain::ConfirmLoadMap(const std::string& mapName) {
@@ -412,7 +421,8 @@ void frmMain::ShowStatus(const std::string& text) {
     setPanel("msg", qs(text));
 }
 
-bool frmMain::OpenMap(const std::shared_ptr<cMapInfo>& map) {
+bool frmMain::OpenMap(const std::shared_ptr<cMapInfo>& map,
+                      const std::shared_ptr<cViewInfo>& view) {
     if (mapArea_->Layers().count() > 0 && ConfirmLoadMap(map->MapName) == ui::Answer::No) {
         return false;
     }
@@ -440,6 +450,10 @@ bool frmMain::OpenMap(const std::shared_ptr<cMapInfo>& map) {
     const bool loaded = LoadMapLayers(*projectDb_, *map, mapArea_->Layers(),
                                       programState().DataPath, Themes, options);
     loadProgress_->hide();
+    const bool showsView = loaded && view && !view->colLayers.empty();
+    if (showsView) {
+        ApplyViewVisibility(*view);
+    }
 
     mapInset_->Layers().clear();
     for (const auto& layer : map->colInsetLayers) {
@@ -454,32 +468,44 @@ bool frmMain::OpenMap(const std::shared_ptr<cMapInfo>& map) {
     mapArea_->setMousePointer(ui::cursor::ZoomIn);
     button("zi")->setChecked(true);
     CurrentTool = tool::ZoomIn;
+    if (showsView) {
+        setWindowTitle(qs("Ferrow Aurelith: " + CurrentMap->MapName + " View: " + view->ViewName));
+        CurrentView = view;
+    }
+    if (loaded && view) {
+        PreviousExtent = mapArea_->Extent();
+    }
     emit layersChanged();
     return loaded;
 }
 
+// Every layer hidden but the inset's, then each of the view's layers as the view says.
+void frmMain::ApplyViewVisibility(const cViewInfo& view) {
+    for (const ThemePtr& theme : Themes.items()) {
+        theme->Visible = theme->InsetLayer;
+        if (auto layer = mapArea_->Layers().item(qs(theme->Name))) {
+            layer->setVisible(theme->InsetLayer);
+        }
+    }
+    for (const std::string& name : view.colLayers) {
+        const ThemePtr theme = Themes.find(name);
+        if (!theme) {
+            continue;  // not loaded: loading stopped before it
+        }
+        projectdb::RecordSet rows = openRecords(
+            *projectDb_, "select visible from viewlayer where viewid = " +
+                             std::to_string(view.ViewId) + " and layerid = " + theme->LayerId);
+        const bool visible = !rows.eof() && RowReader(rows).yes("visible");
+        theme->Visible = visible;
+        if (auto layer = mapArea_->Layers().item(qs(name))) {
+            layer->setVisible(visible);
+        }
+    }
+}
+
 void frmMain::ShowView(const std::shared_ptr<cViewInfo>& view) {
     if (!view->colLayers.empty()) {
-        for (const ThemePtr& theme : Themes.items()) {
-            theme->Visible = theme->InsetLayer;
-            if (auto layer = mapArea_->Layers().item(qs(theme->Name))) {
-                layer->setVisible(theme->InsetLayer);
-            }
-        }
-        for (const std::string& name : view->colLayers) {
-            const ThemePtr theme = Themes.find(name);
-            if (!theme) {
-                continue;  // not loaded: loading stopped before it
-            }
-            projectdb::RecordSet rows = openRecords(
-                *projectDb_, "select visible from viewlayer where viewid = " +
-                                 std::to_string(view->ViewId) + " and layerid = " + theme->LayerId);
-            const bool visible = !rows.eof() && RowReader(rows).yes("visible");
-            theme->Visible = visible;
-            if (auto layer = mapArea_->Layers().item(qs(name))) {
-                layer->setVisible(visible);
-            }
-        }
+        ApplyViewVisibility(*view);
         setCursor(ui::cursorForCode(ui::cursor::ArrowHourglass));
         mapArea_->Refresh();
         unsetCursor();
@@ -506,17 +532,15 @@ void frmMain::treeNodeDoubleClick(const std::string& key) {
             if (CurrentMap && map->MapId == CurrentMap->MapId) {
                 return;
             }
-            if (OpenMap(map)) {
-                ShowView(tree_->view(map->DefaultViewId));
-            }
+            OpenMap(map, tree_->view(map->DefaultViewId));
         } else if (key.back() == 'V') {
             const auto view = tree_->view(id);
             if (view->colLayers.empty()) {
                 ShowStatus("View : " + view->ViewName + " doesn't have layers");
             } else if (CurrentMap && view->ParentMap->MapId == CurrentMap->MapId) {
                 ShowView(view);
-            } else if (OpenMap(view->ParentMap)) {
-                ShowView(view);
+            } else {
+                OpenMap(view->ParentMap, view);
             }
         }
     } catch (const AppError& e) {

@@ -60,15 +60,20 @@ class frmMain : public QMainWindow {
     struct LoadOptions {
         bool showWindow = true;      // centre and show the window first
         bool openUserManual = true;  // the manual opens once the first map is shown
+        long viewId = 0;             // the view to open first instead of the region's map
     };
     // The load sequence: project file, project database, tree, the region's map and
     // its default view. Throws EndProgram when the program must end; the message has
     // been shown by then.
     void load(const LoadOptions& options);
 
-    // Map/view tree (builds it, then opens the region's map and default view).
-    void FillMapTree();
-    bool OpenMap(const std::shared_ptr<cMapInfo>& map);
+    // Map/view tree (builds it, then opens the region's map and default view, or the
+    // map of the view given).
+    void FillMapTree(long viewId = 0);
+    // Loads the map's layers and draws it once, with the view's visibility when a view
+    // with layers is given.
+    bool OpenMap(const std::shared_ptr<cMapInfo>& map,
+                 const std::shared_ptr<cViewInfo>& view = nullptr);
     void ShowView(const std::shared_ptr<cViewInfo>& view);
     ui::Answer ConfirmLoadMap(const std::string& mapName);
     void ShowStatus(const std::string& text);
@@ -172,6 +177,7 @@ class frmMain : public QMainWindow {
     // The "lon" and "lat" panels follow the mouse over the main map, in the map's units.
     void showMouseCoordinates(double x, double y);
     void setToolFromButton(const std::string& key);
+    void ApplyViewVisibility(const cViewInfo& view);
 
     void beforeMainLayerDraw(int index);
     void afterMainLayerDraw(int index, bool canceled);

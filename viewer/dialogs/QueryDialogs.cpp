@@ -29,6 +29,13 @@ void dropOnClose(QDialog* window) {
                      [window] { window->setProperty("closed", true); });
 }
 
+// The active layer as the legend shows it: the query window's caption keeps the mark.
+std::string markedActiveLayer(core::frmMain& host) {
+    const core::ThemePtr theme =
+        host.ActiveLayerName.empty() ? nullptr : host.Themes.find(host.ActiveLayerName);
+    return theme ? core::MarkedName(*theme) : host.ActiveLayerName;
+}
+
 }  // namespace
 
 void attachQueryDialogs(core::frmMain& host) {
@@ -41,12 +48,11 @@ void attachQueryDialogs(core::frmMain& host) {
             selectByOtherLayer(host);
         }
     });
-    QObject::connect(&host, &core::frmMain::activeLayerChanged, &host,
-                     [&host](const QString& name) {
-                         if (auto* query = openWindow<frmQuery>(host)) {
-                             query->setActiveLayer(name.toStdString());
-                         }
-                     });
+    QObject::connect(&host, &core::frmMain::activeLayerChanged, &host, [&host](const QString&) {
+        if (auto* query = openWindow<frmQuery>(host)) {
+            query->setActiveLayer(markedActiveLayer(host));
+        }
+    });
 }
 
 frmFind* showFind(core::frmMain& host) {
@@ -69,7 +75,7 @@ frmQuery* showQuery(core::frmMain& host) {
     }
     auto* query = new frmQuery(host);
     dropOnClose(query);
-    query->activeLayer = host.ActiveLayerName;
+    query->activeLayer = markedActiveLayer(host);
     if (!query->load()) {
         return nullptr;
     }

@@ -156,7 +156,7 @@ void cPrintMap::drawNorthArrow(PageCanvas& page) {
 void cPrintMap::drawLogo(PageCanvas& page) {
     const std::string logoPath = DataPath + LogoFile;
     if (!QFileInfo(fileSystemPath(logoPath)).isFile()) {
-        ui::messageBox(PrintTitle + "logo not valid: " + logoPath,
+        ui::messageBox(PrintTitle + "logo not valid: " + sys::toFileSystemPath(logoPath),
                        QCoreApplication::applicationName().toStdString(), ui::Icon::Critical);
     }
     PagePicture::builtIn(QStringLiteral("picture102"))

@@ -233,7 +233,8 @@ CadGraphic* DgnElementConverter::Text(const DgnElement& element, CadPoint3& refe
     text->insertion = {origin.x, origin.y};
     text->alignment = text->insertion;
     text->elevation = origin.z;
-    text->text = arena_.CopyString(element.Characters(countOffset + 2, element.Byte(countOffset)));
+    text->text = arena_.CopyString(
+        design_.Utf8(element.Characters(countOffset + 2, element.Byte(countOffset))));
     text->horizontalJustification = 0;
     text->verticalJustification = 1;
     reference = origin;

@@ -426,7 +426,7 @@ void DgnFileReader::ReadApplication(const DgnElement& element) {
     if (element.Level() == kLevelNameLevel) {
         ReadLevelNames(element);
     } else {
-        tagSets_.Read(element, drawing_.arena);
+        tagSets_.Read(element, design_, drawing_.arena);
     }
 }
 
@@ -443,7 +443,7 @@ void DgnFileReader::ReadLevelNames(const DgnElement& element) {
         }
         std::string_view name = element.Characters(at + 2, kLevelNameEntryBytes - 2);
         name = name.substr(0, name.find('\0'));
-        drawing_.layers[level].name = drawing_.arena.CopyString(name);
+        drawing_.layers[level].name = drawing_.arena.CopyString(design_.Utf8(name));
         levelNamed_[level] = true;
     }
 }

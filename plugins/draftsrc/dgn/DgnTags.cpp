@@ -48,7 +48,7 @@ void HorizontalAndVertical(int justification, int16_t& horizontal, int16_t& vert
 
 }  // namespace
 
-void DgnTagSets::Read(const DgnElement& element, DrawingArena& arena) {
+void DgnTagSets::Read(const DgnElement& element, const DgnDesign& design, DrawingArena& arena) {
     Set set;
     set.size = element.Word(44);
     const std::size_t attributes = 2 * (16 + static_cast<std::size_t>(element.AttributeIndex()));
@@ -66,7 +66,7 @@ void DgnTagSets::Read(const DgnElement& element, DrawingArena& arena) {
         if (!cursor.Good()) {
             break;
         }
-        tag.name = arena.CopyString(name);
+        tag.name = arena.CopyString(design.Utf8(name));
         tag.type = static_cast<int16_t>(type);
         set.tags.push_back(tag);
         // The default value; an unknown type hides where the next tag starts.
@@ -117,7 +117,7 @@ DgnTag ReadDgnTag(const DgnElement& element, const DgnDesign& design, DrawingAre
                           record.verticalJustification);
     switch (element.Word(74)) {
         case kTagString:
-            record.value.text = arena.CopyString(element.TerminatedString(154));
+            record.value.text = arena.CopyString(design.Utf8(element.TerminatedString(154)));
             record.valueKind = kCadValueText;
             break;
         case kTagInteger:

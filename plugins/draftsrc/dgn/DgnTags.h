@@ -23,7 +23,7 @@ struct DgnTagDefinition {
 class DgnTagSets {
   public:
     // Reads a definition from an application element on level 24.
-    void Read(const DgnElement& element, DrawingArena& arena);
+    void Read(const DgnElement& element, const DgnDesign& design, DrawingArena& arena);
     // The definition of tag number in the set, or null.
     const DgnTagDefinition* Find(uint32_t setId, int number) const;
 

@@ -452,7 +452,7 @@ CadEntity* DxfEntityParser::Build(Name name, const CadGraphic& header, const Ver
                     ToWorld({g.x[0], g.y[0], header.elevation}, AxesMatrix(g.normal));
                 shape->position = {world.x, world.y};
             }
-            shape->name = state_.drawing.arena.CopyString(Has(kGivenText2) ? text2_ : "");
+            shape->name = state_.CopyText(Has(kGivenText2) ? text2_ : "");
             return shape;
         }
         case Name::kText:
@@ -609,7 +609,7 @@ CadEntity* DxfEntityParser::BuildText(const CadGraphic& header) {
     text->alignment = {g.x[1], g.y[1]};
     text->height = Has(kGivenReal) ? g.real[0] : 1.0;
     text->rotation = g.angle50 * kRadiansPerDegree;
-    text->text = state_.drawing.arena.CopyString(Has(kGivenText1) ? text1_ : "");
+    text->text = state_.CopyText(Has(kGivenText1) ? text1_ : "");
     text->horizontalJustification = g.int70[2];
     text->verticalJustification = g.int70[3];
     if (!Has(kGivenText7)) {
@@ -638,8 +638,8 @@ CadEntity* DxfEntityParser::BuildAttribute(const CadGraphic& header) {
     attribute->alignment = {g.x[1], g.y[1]};
     attribute->height = Has(kGivenReal) ? g.real[0] : 1.0;
     attribute->rotation = g.angle50 * kRadiansPerDegree;
-    attribute->value.text = state_.drawing.arena.CopyString(Has(kGivenText1) ? text1_ : "");
-    attribute->tag = state_.drawing.arena.CopyString(Has(kGivenText2) ? text2_ : "");
+    attribute->value.text = state_.CopyText(Has(kGivenText1) ? text1_ : "");
+    attribute->tag = state_.CopyText(Has(kGivenText2) ? text2_ : "");
     attribute->flags = g.int70[0];
     attribute->valueKind = kCadValueText;
     attribute->horizontalJustification = g.int70[2];
@@ -662,7 +662,7 @@ CadEntity* DxfEntityParser::BuildMText(const CadGraphic& header) {
     text->insertion = {g.x[0], g.y[0]};
     text->height = Has(kGivenReal) ? g.real[0] : 1.0;
     text->rotation = g.angle50 * kRadiansPerDegree;
-    text->text = state_.drawing.arena.CopyString(Has(kGivenText1) ? text1_ : "");
+    text->text = state_.CopyText(Has(kGivenText1) ? text1_ : "");
     text->attachment = Has(kGivenInt70 + 1) ? g.int70[1] : 7;
     const bool directionXY = Has(kGivenX + 1) && Has(kGivenY + 1);
     if (state_.flat) {

@@ -34,7 +34,7 @@ void DxfReadState::AddLayer(std::string_view name, int32_t flags, int32_t colour
         return;
     }
     layerIndex_.Add(name, static_cast<int>(drawing.layers.size()));
-    drawing.layers.push_back({drawing.arena.CopyString(name), flags, colour, linetype});
+    drawing.layers.push_back({CopyText(name), flags, colour, linetype});
 }
 
 int DxfReadState::LinetypeIndex(std::string_view name) const {
@@ -47,18 +47,18 @@ void DxfReadState::AddLinetype(std::string_view name, int32_t flags) {
         return;
     }
     linetypeIndex_.Add(name, static_cast<int>(drawing.linetypes.size()));
-    drawing.linetypes.push_back({drawing.arena.CopyString(name), flags});
+    drawing.linetypes.push_back({CopyText(name), flags});
 }
 
 void DxfReadState::AddTextStyle(std::string_view name, int32_t flags) {
     styleIndex_.Add(name, static_cast<int>(drawing.textStyles.size()));
-    drawing.textStyles.push_back({drawing.arena.CopyString(name), flags});
+    drawing.textStyles.push_back({CopyText(name), flags});
 }
 
 CadBlock* DxfReadState::AddBlock(std::string_view name) {
     auto* block = drawing.arena.New<CadBlock>();
     block->kind = kCadBlock;
-    block->name = drawing.arena.CopyString(name);
+    block->name = CopyText(name);
     blockIndex_.Add(name, static_cast<int>(drawing.blocks.size()));
     drawing.blocks.push_back(block);
     return block;

@@ -8,6 +8,7 @@
 
 #include "plugins/draftsrc/dxf/DxfGroupReader.h"
 #include "plugins/draftsrc/dxf/DxfNameIndex.h"
+#include "plugins/draftsrc/model/CadCodePage.h"
 #include "plugins/draftsrc/model/CadDrawing.h"
 
 namespace draftsrc {
@@ -37,9 +38,16 @@ class DxfReadState {
     }
     void ResolvePendingInserts();
 
+    // A copy in the drawing's arena of text from the file, as UTF-8.
+    const char* CopyText(std::string_view text) {
+        return drawing.arena.CopyString(CadTextToUtf8(text, codePage));
+    }
+
     DxfGroupReader& groups;
     CadDrawing& drawing;
     bool flat = true;
+    // The code page the file's texts are in; names are looked up as read.
+    int codePage = kCadCodePageDefault;
     // Vertices the counts read from the file may still set aside: never more
     // in all than the whole file could hold (a vertex takes at least 10 bytes
     // of it), so that many lists each claiming the rest of the file cannot

@@ -1,16 +1,24 @@
 #include "plugins/draftsrc/dxf/DxfReader.h"
 
 #include <cmath>
+#include <string>
 #include <string_view>
 
 #include "plugins/draftsrc/dxf/DxfByteSource.h"
 #include "plugins/draftsrc/dxf/DxfEntityParser.h"
 #include "plugins/draftsrc/dxf/DxfGroupReader.h"
 #include "plugins/draftsrc/dxf/DxfReadState.h"
+#include "plugins/draftsrc/model/CadCodePage.h"
 
 namespace draftsrc {
 
 namespace {
+
+// Files of release 2007 (AC1021) and later hold UTF-8 whatever code page
+// their header names.
+bool IsUnicodeRelease(std::string_view version) {
+    return version.size() == 6 && version.starts_with("AC") && version.substr(2) >= "1021";
+}
 
 // One read of one file, section by section. Each section reader answers
 // false when the file holds something that stops the read.
@@ -30,7 +38,8 @@ class DxfFileReader {
     bool ReadEntities();
     bool ReadClasses();
     void SkipGroupsToNextEntity();
-    void ScanForThirdDimension();
+    void DecideFlatness(bool entitiesStartHere);
+    void ScanForThirdDimension(bool entitiesStartHere);
     void Finish();
 
     DxfGroupReader& groups_;
@@ -39,6 +48,7 @@ class DxfFileReader {
     CadPoint3 extentMin_;
     CadPoint3 extentMax_;
     bool headerGaveExtents_ = false;
+    bool flatnessDecided_ = false;
     CadEntity* lastEntity_ = nullptr;
 };
 
@@ -97,13 +107,19 @@ void DxfFileReader::SkipGroupsToNextEntity() {
 
 bool DxfFileReader::ReadHeader() {
     CadPoint3* selected = nullptr;
+    std::string variable;
+    bool unicodeRelease = false;
     for (int16_t code = groups_.ReadCode(); code != 0; code = groups_.ReadCode()) {
         if (code == 9) {
-            const std::string_view variable = groups_.ReadString();
+            variable = groups_.ReadString();
             selected = variable == "$EXTMIN"   ? &extentMin_
                        : variable == "$EXTMAX" ? &extentMax_
                                                : nullptr;
             headerGaveExtents_ = headerGaveExtents_ || selected != nullptr;
+        } else if (code == 3 && variable == "$DWGCODEPAGE") {
+            state_.codePage = CadCodePageFromName(groups_.ReadString());
+        } else if (code == 1 && variable == "$ACADVER") {
+            unicodeRelease = IsUnicodeRelease(groups_.ReadString());
         } else if (selected != nullptr && code == 10) {
             selected->x = groups_.ReadReal();
         } else if (selected != nullptr && code == 20) {
@@ -113,6 +129,9 @@ bool DxfFileReader::ReadHeader() {
         } else {
             groups_.SkipValue();
         }
+    }
+    if (unicodeRelease) {
+        state_.codePage = kCadCodePageUtf8;
     }
     // Flat unless the depth is more than a hundredth of the width or height.
     const double depth = std::fabs(extentMax_.z - extentMin_.z);
@@ -183,6 +202,7 @@ void DxfFileReader::ReadTableEntry(std::string_view entry) {
 
 // Each block record heads the chain of the entities that follow it.
 bool DxfFileReader::ReadBlocks() {
+    DecideFlatness(false);
     if (groups_.ReadCode() != 0) {
         return false;
     }
@@ -208,9 +228,7 @@ bool DxfFileReader::ReadBlocks() {
 }
 
 bool DxfFileReader::ReadEntities() {
-    if (!headerGaveExtents_) {
-        ScanForThirdDimension();
-    }
+    DecideFlatness(true);
     if (groups_.ReadCode() != 0) {
         return false;
     }
@@ -252,16 +270,38 @@ bool DxfFileReader::ReadClasses() {
     return true;
 }
 
-// Without header extents: any elevation, corner z or normal off the z axis
-// in the rest of the file makes the drawing three-dimensional.
-void DxfFileReader::ScanForThirdDimension() {
+// Without header extents the entities decide, once, before the blocks are
+// converted, so that block contents and entities take the same verdict.
+void DxfFileReader::DecideFlatness(bool entitiesStartHere) {
+    if (headerGaveExtents_ || flatnessDecided_) {
+        return;
+    }
+    flatnessDecided_ = true;
+    ScanForThirdDimension(entitiesStartHere);
+}
+
+// Any elevation, corner z or normal off the z axis from the ENTITIES section
+// to the end of the file makes the drawing three-dimensional.
+void DxfFileReader::ScanForThirdDimension(bool entitiesStartHere) {
     const DxfGroupReader::Mark mark = groups_.Remember();
+    bool inEntities = entitiesStartHere;
+    bool sectionStarts = false;
     for (;;) {
         const int16_t code = groups_.ReadCode();
         if (groups_.AtEnd()) {
             break;
         }
-        if ((code >= 30 && code <= 33) || code == 210 || code == 220) {
+        if (!inEntities) {
+            if (code == 0) {
+                sectionStarts = groups_.ReadString() == "SECTION";
+            } else if (code == 2 && sectionStarts) {
+                inEntities = groups_.ReadString() == "ENTITIES";
+                sectionStarts = false;
+            } else {
+                groups_.SkipValue();
+                sectionStarts = false;
+            }
+        } else if ((code >= 30 && code <= 33) || code == 210 || code == 220) {
             if (groups_.ReadReal() != 0) {
                 state_.flat = false;
                 break;

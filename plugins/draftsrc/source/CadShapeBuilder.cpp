@@ -30,6 +30,15 @@ CadMatrix3 PlaneMatrix(const CadAxes& axes) {
     return MatrixFromAxes(axes.x, axes.y);
 }
 
+// A 3D drawing places every insert by its axes; a flat one only an insert
+// whose extrusion leaves the world's z axis (a mirrored one, seen from below).
+bool PlacedByItsAxes(const CadInsert& insert, bool drawingIs3D) {
+    const CadAxes& a = insert.axes;
+    const bool worldPlane =
+        a.x.x == 1 && a.x.y == 0 && a.x.z == 0 && a.y.x == 0 && a.y.y == 1 && a.y.z == 0;
+    return drawingIs3D || !worldPlane;
+}
+
 std::size_t CharacterCount(const char* text) {
     std::size_t count = 0;
     for (const char* c = text; c != nullptr && *c != '\0'; ++c) {
@@ -244,7 +253,7 @@ void CadShapeBuilder::DrawFeature(const CadEntity* e) {
         }
         case kCadInsert: {
             const auto& insert = *EntityAs<CadInsert>(e);
-            const CadPoint3 at = drawing_.Is3D()
+            const CadPoint3 at = PlacedByItsAxes(insert, drawing_.Is3D())
                                      ? ToWorld(insert.insertion, PlaneMatrix(insert.axes))
                                      : insert.insertion;
             Add(at.x, at.y, at.z);
@@ -650,7 +659,8 @@ void CadShapeBuilder::DrawInsert(const CadEntity* e, int depth) {
     TransformInPlace(m, base);
     CadPoint3 t{insert.insertion.x - base.x, insert.insertion.y - base.y,
                 insert.insertion.z - base.z};
-    if (drawing_.Is3D()) {
+    const bool byAxes = PlacedByItsAxes(insert, drawing_.Is3D());
+    if (byAxes) {
         const CadMatrix3 toWorld = Transpose(PlaneMatrix(insert.axes));
         m = Multiply(toWorld, m);
         TransformInPlace(toWorld, t);
@@ -667,8 +677,8 @@ void CadShapeBuilder::DrawInsert(const CadEntity* e, int depth) {
         transform_.translation = {t.x + saved.translation.x, t.y + saved.translation.y,
                                   t.z + saved.translation.z};
         transform_.rotation =
-            drawing_.Is3D() ? std::atan2(transform_.matrix.row[1].x, transform_.matrix.row[0].x)
-                            : saved.rotation + insert.rotation;
+            byAxes ? std::atan2(transform_.matrix.row[1].x, transform_.matrix.row[0].x)
+                   : saved.rotation + insert.rotation;
         transform_.yScale = saved.yScale * scale.y;
     }
     transform_.depth = saved.depth + 1;

@@ -245,6 +245,60 @@ TEST(CadTable, ExtentFromTheHeaderOrFromTheFeatures) {
     }
 }
 
+// An insert whose extrusion points down is seen from below: its insertion
+// point and its block's x axis both turn round, in flat drawings as in 3D ones.
+TEST(CadTable, InsertsSeenFromBelowAreMirroredInFlatDrawings) {
+    TemporaryFolder folder;
+    const std::string header = "9 $EXTMIN\n10 -20\n20 0\n30 0\n9 $EXTMAX\n10 20\n20 10\n30 0\n";
+    const std::string blocks =
+        "0 BLOCK\n2 FIXTURE\n70 0\n10 0\n20 0\n" + Line(0, 0, 1, 0) + "0 ENDBLK\n";
+    const struct {
+        const char* extrusion;
+        ERectangle line;
+        double pointX;
+    } cases[] = {
+        {"", {10, 5, 11, 5}, 10},
+        {"210 0\n220 0\n230 1\n", {10, 5, 11, 5}, 10},
+        {"210 0\n220 0\n230 -1\n", {-11, 5, -10, 5}, -10},
+    };
+    for (const auto& c : cases) {
+        folder.Write("plan.dxf", Drawing("0 INSERT\n8 0\n2 FIXTURE\n10 10\n20 5\n30 0\n" +
+                                             std::string(c.extrusion),
+                                         blocks, header));
+        CadTable lines(nullptr, folder.path().string(), "plan.dxf", kCadLines);
+        lines.Open();
+        ASSERT_EQ(lines.GetNumRecords(), 1);
+        EXPECT_EQ(lines.GetShape(1)->GetExtent(), c.line) << c.extrusion;
+        CadTable points(nullptr, folder.path().string(), "plan.dxf", kCadPoints);
+        points.Open();
+        ASSERT_EQ(points.GetNumRecords(), 1);
+        EXPECT_EQ(points.GetShape(1)->GetExtent(), ERectangle(c.pointX, 5, c.pointX, 5))
+            << c.extrusion;
+    }
+}
+
+// Without header extents the entities decide whether the drawing is 3D; the
+// blocks, read before them, are converted by that same verdict, so a circle
+// tilted on its side inside a block keeps its tilt.
+TEST(CadTable, BlocksFollowTheFlatnessTheEntitiesDecide) {
+    TemporaryFolder folder;
+    const std::string blocks =
+        "0 BLOCK\n2 TILTED\n70 0\n10 0\n20 0\n30 0\n"
+        "0 CIRCLE\n8 0\n10 0\n20 0\n30 0\n40 2\n210 1\n220 0\n230 0\n0 ENDBLK\n";
+    const std::string insert = "0 INSERT\n8 0\n2 TILTED\n10 0\n20 0\n30 0\n";
+    const std::string raisedLine = "0 LINE\n8 0\n10 50\n20 50\n30 0\n11 51\n21 51\n31 5\n";
+    folder.Write("spatial.dxf", Drawing(insert + raisedLine, blocks));
+    CadTable table(nullptr, folder.path().string(), "spatial.dxf", kCadLines);
+    table.Open();
+    ASSERT_EQ(table.GetNumRecords(), 2);
+    // A circle in the plane x = 0 seen from above is a stroke along y.
+    const ERectangle extent = table.GetShape(1)->GetExtent();
+    EXPECT_NEAR(extent.minX, 0, 1e-9);
+    EXPECT_NEAR(extent.maxX, 0, 1e-9);
+    EXPECT_NEAR(extent.minY, -2, 1e-9);
+    EXPECT_NEAR(extent.maxY, 2, 1e-9);
+}
+
 TEST(CadTable, AttributeTagsBecomeFieldsTypedByTheirValues) {
     TemporaryFolder folder;
     const std::string blocks = "0 BLOCK\n2 B\n70 0\n10 0\n20 0\n" + Line(0, 0, 1, 1) + "0 ENDBLK\n";

@@ -286,6 +286,11 @@ TEST(DgnReader, TextsAndFonts) {
     overlong.Byte(58, 200);
     const auto cut = Read(DgnFileBuilder().ControlBlock(false).Add(overlong).Build());
     EXPECT_STREQ(EntityAs<CadTextRecord>(cut->firstEntity)->text, "ab");
+
+    // Eight-bit characters come out as UTF-8.
+    const auto accented =
+        Read(DgnFileBuilder().ControlBlock(false).Add(Text2D(0, 1000, 0, 0, "Ni\xf1o")).Build());
+    EXPECT_STREQ(EntityAs<CadTextRecord>(accented->firstEntity)->text, "Ni\xc3\xb1o");
 }
 
 TEST(DgnReader, CellsOwnTheirComponents) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "plugins/draftsrc/model/CadCodePage.h"
 #include "plugins/draftsrc/model/CadDrawing.h"
 
 namespace draftsrc {
@@ -182,6 +183,44 @@ TEST(CadDrawing, DgnTagsFollowTheirElement) {
     drawing.sourceKind = kCadSourceDxf;
     EXPECT_EQ(drawing.TagCount(list[0]), 0);
     EXPECT_EQ(drawing.TagAt(list[0], 0), nullptr);
+}
+
+TEST(CadCodePage, NamesGiveWindowsNumbers) {
+    const std::pair<const char*, int> cases[] = {
+        {"ANSI_1252", 1252}, {"ansi_932", 932},   {"ANSI_936", 936},          {"DOS850", 850},
+        {"UTF-8", 65001},    {"BIG5", 950},       {"ISO8859-2", 28592},       {"", 1252},
+        {"ANSI_", 1252},     {"gibberish", 1252}, {"ANSI_99999999999", 1252},
+    };
+    for (const auto& [name, number] : cases) {
+        EXPECT_EQ(CadCodePageFromName(name), number) << name;
+    }
+}
+
+TEST(CadCodePage, EightBitTextBecomesValidUtf8) {
+    struct Case {
+        const char* text;
+        int codePage;
+        const char* utf8;
+    };
+    const Case cases[] = {
+        {"plain", 932, "plain"},
+        {"\x80 \xe9", 1252, "\xe2\x82\xac \xc3\xa9"},
+        {"\x82\xa0", 932, "\xe3\x81\x82"},
+        {"\xe9", 28591, "\xc3\xa9"},
+        {"\x81", 1252, "\xef\xbf\xbd"},  // a byte the code page leaves undefined
+        {"\xc3\xa9\xc3", 65001, "\xc3\xa9\xef\xbf\xbd"},
+        {"\xe9", 4242, "\xc3\xa9"},  // an unknown code page reads as the default
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CadTextToUtf8(c.text, c.codePage), c.utf8) << c.text << " in " << c.codePage;
+    }
+    // Long runs convert whole.
+    const std::string run(5000, '\xe9');
+    std::string expected;
+    for (int i = 0; i < 5000; ++i) {
+        expected += "\xc3\xa9";
+    }
+    EXPECT_EQ(CadTextToUtf8(run, 1252), expected);
 }
 
 TEST(DrawingArena, AlignedZeroedAndCompact) {

@@ -772,6 +772,41 @@ TEST(DxfReader, HandlesAndTextStyles) {
     }
 }
 
+// Texts, tags and names come out as UTF-8 from the code page the header
+// names; files of release 2007 and later are UTF-8 already.
+TEST(DxfReader, TextsAreConvertedFromTheDrawingsCodePage) {
+    struct Case {
+        const char* header;
+        const char* bytes;
+        const char* utf8;
+    };
+    const Case cases[] = {
+        {"", "Caf\xe9", "Caf\xc3\xa9"},
+        {"9 $DWGCODEPAGE\n3 ANSI_1252\n", "Caf\xe9", "Caf\xc3\xa9"},
+        {"9 $DWGCODEPAGE\n3 ANSI_932\n", "\x92\x6e\x90\x7d", "\xe5\x9c\xb0\xe5\x9b\xb3"},
+        {"9 $DWGCODEPAGE\n3 ANSI_1251\n", "\xd0\xf3\xe4\xe0", "\xd0\xa0\xd1\x83\xd0\xb4\xd0\xb0"},
+        {"9 $ACADVER\n1 AC1024\n9 $DWGCODEPAGE\n3 ANSI_1252\n", "Caf\xc3\xa9", "Caf\xc3\xa9"},
+        // A cut Shift-JIS character and a stray UTF-8 byte still give UTF-8.
+        {"9 $DWGCODEPAGE\n3 ANSI_932\n", "a\x92", "a\xef\xbf\xbd"},
+        {"9 $ACADVER\n1 AC1027\n", "a\xff", "a\xef\xbf\xbd"},
+    };
+    for (const Case& c : cases) {
+        const std::string header = std::string("0 SECTION\n2 HEADER\n") + c.header + "0 ENDSEC\n";
+        const std::string entities = std::string("0 TEXT\n8 ") + c.bytes + "\n1 " + c.bytes +
+                                     "\n0 INSERT\n2 B\n66 1\n0 ATTRIB\n2 " + c.bytes + "\n1 " +
+                                     c.bytes + "\n0 SEQEND\n";
+        const auto drawing = ReadGroups(header + WithEntities(entities));
+        const auto* text = NthAs<CadTextRecord>(*drawing, 0);
+        ASSERT_NE(text, nullptr) << c.header;
+        EXPECT_STREQ(text->text, c.utf8) << c.header;
+        EXPECT_STREQ(drawing->Layer(text->layer)->name, c.utf8) << c.header;
+        const auto* attribute = NthAs<CadAttribute>(*drawing, 2);
+        ASSERT_NE(attribute, nullptr) << c.header;
+        EXPECT_STREQ(attribute->tag, c.utf8) << c.header;
+        EXPECT_STREQ(attribute->value.text, c.utf8) << c.header;
+    }
+}
+
 TEST(DxfReader, EmptyAndTinyFilesGiveDefaultTables) {
     for (const std::string& file :
          {std::string(), std::string("0\nEOF\n"), std::string("  0\nSECTION\n  2\nENTITIES\n")}) {

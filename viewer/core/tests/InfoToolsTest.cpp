@@ -205,8 +205,7 @@ TEST_F(InfoToolsTest, HotLinksOpenAWindowPerPhotoOrSayWhatIsMissing) {
     clickWith("hotlink", 40, 40);
     clickWith("hotlink", 25, 25);
     const std::vector<std::string> expected = {
-        "Can't find associated photograph file\r\n" + storedDir() + "photos\\gone.png",
-        "No match found"};
+        "Can't find associated photograph file\r\n" + dir() + "/photos/gone.png", "No match found"};
     EXPECT_EQ(messageTexts(), expected);
     EXPECT_EQ(photos().size(), 2);
 }
@@ -263,7 +262,7 @@ TEST_F(InfoToolsTest, DescriptionShowsThePageOfTheActiveLayerOrOfTheTreeNode) {
     window->ActivateLayer("Sites");
     window->toolbarClick("html");
     ASSERT_EQ(ui_.messages().size(), 2u);
-    EXPECT_EQ(ui_.messages()[0].text, storedDir() + "gone.html not available.");
+    EXPECT_EQ(ui_.messages()[0].text, dir() + "/gone.html not available.");
     EXPECT_EQ(ui_.messages()[0].title, "Description");
     EXPECT_EQ(ui_.messages()[1].text, "The page " + storedDir() + "sites.html cannot be shown.");
     EXPECT_EQ(ui_.messages()[1].icon, ui::Icon::Information);
@@ -273,7 +272,7 @@ TEST_F(InfoToolsTest, DescriptionShowsThePageOfTheActiveLayerOrOfTheTreeNode) {
     QTreeWidget* tree = window->tvwData();
     tree->setCurrentItem(tree->topLevelItem(0)->child(0)->child(0));
     window->toolbarClick("html");
-    EXPECT_EQ(ui_.messages().back().text, storedDir() + "missing.html not available.");
+    EXPECT_EQ(ui_.messages().back().text, dir() + "/missing.html not available.");
     tree->setCurrentItem(nullptr);
     window->button("html")->setEnabled(true);
     window->toolbarClick("html");

@@ -221,7 +221,8 @@ TEST_F(LayerLoaderTest, LookupTablesHoldAtMost201Rows) {
 }
 
 TEST_F(LayerLoaderTest, EachFailureStopsLoadingWithItsMessage) {
-    const std::string data = storedDir() + "data";
+    // Paths in messages take this system's form, never a mix of / and \\.
+    const std::string data = dir() + "/data";
     std::ofstream(dir() + "/data/broken.shp") << "not a shapefile";
     struct Case {
         std::string row;
@@ -230,17 +231,17 @@ TEST_F(LayerLoaderTest, EachFailureStopsLoadingWithItsMessage) {
     const std::vector<Case> cases = {
         {layerInsert(9, "Gone", 9, "gone.tif", 4),
          {"Dir check reports image file does not exist",
-          "Can not find layer " + data + "\\gone.tif"}},
+          "Can not find layer " + data + "/gone.tif"}},
         {"INSERT INTO LayerInfo (LayerId, LayerName, DisplayOrder, ShapeFile, ShapePath, "
          "SymbolType) VALUES (9, 'NoFolder', 9, 'pts.shp', 'nowhere', 0);",
-         {"Data connection failed: " + storedDir() + "nowhere Layer: NoFolder"}},
+         {"Data connection failed: " + dir() + "/nowhere Layer: NoFolder"}},
         {"INSERT INTO LayerInfo (LayerId, LayerName, DisplayOrder, ShapeFile, ShapePath, "
          "SymbolType) VALUES (9, 'NoDrawings', 9, 'site.dxf', '[CADLine]nowhere', 1);",
-         {"Data connection failed: [CADLine]" + storedDir() + "nowhere Layer: NoDrawings"}},
+         {"Data connection failed: [CADLine]" + dir() + "/nowhere Layer: NoDrawings"}},
         {layerInsert(9, "Upper", 9, "pts.SHP", 0),
-         {"FileExists check failed: " + data + "\\pts.SHP.shp"}},
+         {"FileExists check failed: " + data + "/pts.SHP.shp"}},
         {layerInsert(9, "Broken", 9, "broken.shp", 0),
-         {"FindGeoDataSet failed: " + data + "\\broken.shp"}},
+         {"FindGeoDataSet failed: " + data + "/broken.shp"}},
         {layerInsert(9, "Fill", 9, "polys.shp", 2),
          {"Error Handler reports: 457\r\nThis key is already associated with an element of "
           "this collection\r\nFor layer Fill"}},

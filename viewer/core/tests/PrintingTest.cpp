@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QStringList>
+#include <fstream>
+#include <map>
 
 #include "platform/ui/RecordingUiService.h"
 #include "viewer/core/HeadlessExport.h"
@@ -166,7 +168,7 @@ TEST_F(PrintingTest, TwoScaleBarsFollowTheMainMap) {
 
 TEST_F(PrintingTest, PrintButtonAsksThenPrintsThePage) {
     auto w = loaded();
-    const std::string logo = storedDir() + "images\\ferrow_print_logo.bmp";
+    const std::string logo = dir() + "/images/ferrow_print_logo.bmp";
     ui_.answerMessage(ui::Answer::Ok)
         .answerInput("Gold and copper")
         .answerPrint(ui::PrintTarget::pdfFile(pdfPath()));
@@ -230,6 +232,49 @@ TEST_F(PrintingTest, HeadlessPrintWritesThePdf) {
 
     options.file = dir() + "/no such folder/page.pdf";
     EXPECT_EQ(runExport(options), 1);
+}
+
+// A headless run of a view in the second map loads only that map and draws it once,
+// with the view's visibility; a view the project lacks is named in the message.
+TEST_F(PrintingTest, HeadlessViewOfAnotherMapIsDrawnOnce) {
+    writeQop("Local=Yes\r\nDefaultDb=project.db\r\nProfile=Yes\r\nDataPath=" + storedDir() +
+             "\r\n");
+    makeDatabase(R"sql(
+INSERT INTO MapInfo VALUES (2, 'Alaska', NULL, 3, 2);
+INSERT INTO ViewInfo VALUES (2, 'Deposits', NULL, 0, 2, 1), (3, 'All', NULL, 0, 2, 2);
+INSERT INTO ViewLayer VALUES (2, 2, 0), (2, 3, 1), (3, 2, 1), (3, 3, 1);
+)sql" + layerInsert(3, "Pts", 3, "pts.shp", 0));
+    ExportOptions options;
+    options.file = dir() + "/view.png";
+    options.viewId = 2;
+    ASSERT_EQ(runExport(options), 0);
+    std::ifstream log(dir() + "/drawlog.txt");
+    std::map<std::string, int> passes;
+    for (std::string line; std::getline(log, line);) {
+        ++passes[line.substr(0, line.find('\t'))];
+    }
+    EXPECT_EQ(passes, (std::map<std::string, int>{{"Lines", 1}, {"Pts", 1}}));
+
+    // The one pass already hides what the view hides.
+    frmMain window;
+    window.MapArea()->setFixedSize(400, 200);
+    std::vector<bool> linesShown;
+    QObject::connect(window.MapArea(), &mapcomponent::Map::afterLayerDraw, [&](int index, bool) {
+        const auto layer = window.MapArea()->Layers().item(index);
+        if (layer && layer->Name() == "Lines") {
+            linesShown.push_back(layer->Visible());
+        }
+    });
+    window.load({.showWindow = false, .openUserManual = false, .viewId = 2});
+    EXPECT_EQ(linesShown, std::vector<bool>{false});
+    EXPECT_EQ(window.CurrentView->ViewId, 2);
+
+    options.viewId = 99;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(runExport(options), 1);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("The project has no view 99"), std::string::npos) << said;
+    EXPECT_EQ(said.find("Invalid procedure call"), std::string::npos) << said;
 }
 
 // With the project file's list of databases nobody can pick one: --database names it,

@@ -90,6 +90,23 @@ TEST_F(QueryDialogTest, OpeningNamesTheLayerListsItsFieldsAndLinksItsTable) {
     EXPECT_EQ(marked->activeLayer, "People");
 }
 
+// A layer drawn only within a scale range keeps its mark in the caption, whether the
+// window opens on it or it becomes active while the window is open.
+TEST_F(QueryDialogTest, CaptionKeepsTheScaleRangeMark) {
+    window_->Themes.find("People")->MinScaleFactor = 0.01f;
+    window_->ActivateLayer("People*");
+    auto* query = showQuery(*window_);
+    ASSERT_NE(query, nullptr);
+    EXPECT_EQ(query->windowTitle(), "Query People*");
+    EXPECT_EQ(query->activeLayer, "People");
+
+    window_->ActivateLayer("Polys");
+    EXPECT_EQ(query->windowTitle(), "Query Polys");
+    window_->Themes.find("Lines")->MaxScaleFactor = 0.5f;
+    window_->ActivateLayer("Lines*");
+    EXPECT_EQ(query->windowTitle(), "Query Lines*");
+}
+
 TEST_F(QueryDialogTest, StepsEnableOnlyTheNextClicks) {
     frmQuery& q = *open("People");
     struct State {

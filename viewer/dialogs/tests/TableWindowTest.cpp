@@ -1,13 +1,16 @@
 // The table window on a small project: all records or the selection, refreshing the
 // one window a layer has, moving to a record, the identifier type check, closing;
 // and the lazy model reading a long table in steps.
+#include <gdal_utils.h>
 #include <gtest/gtest.h>
 #include <ogr_core.h>
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFileInfo>
 #include <QTableView>
+#include <limits>
 
 #include "platform/projectdb/Database.h"
 #include "viewer/core/ProgramState.h"
@@ -161,6 +164,73 @@ TEST_F(TableWindowTest, ClosingUnlinksTheTable) {
     window.DBaseFile = "missing";
     window.Update();
     EXPECT_EQ(window.model()->rowCount(), 0);
+    EXPECT_TRUE(ui_.messages().empty());
+}
+
+// A selection of 200,000 real places is far beyond one statement's list of values:
+// the window still shows every selected row, and only those.
+class LargeSelectionTableTest : public core::test::ProjectTest {
+  protected:
+    // The real places with a unique ID (their record number) added in front.
+    bool writePlaces() const {
+        const QString gis = mapcomponent::test::testDataFolder();
+        const std::string zip = gis.toStdString() + "/big/points_places_minerals.zip";
+        if (gis.isEmpty() || !QFileInfo::exists(QString::fromStdString(zip))) {
+            return false;
+        }
+        GDALDatasetH source = GDALOpenEx(("/vsizip/" + zip + "/points_places_minerals.shp").c_str(),
+                                         GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
+        if (source == nullptr) {
+            return false;
+        }
+        const char* arguments[] = {"-sql", "SELECT FID AS ID, * FROM points_places_minerals",
+                                   "-lco", "ENCODING=UTF-8", nullptr};
+        GDALVectorTranslateOptions* options =
+            GDALVectorTranslateOptionsNew(const_cast<char**>(arguments), nullptr);
+        GDALDatasetH copy = GDALVectorTranslate((dir() + "/data/places.shp").c_str(), nullptr, 1,
+                                                &source, options, nullptr);
+        GDALVectorTranslateOptionsFree(options);
+        GDALClose(source);
+        if (copy != nullptr) {
+            GDALClose(copy);
+        }
+        return copy != nullptr;
+    }
+};
+
+TEST_F(LargeSelectionTableTest, ShowsEverySelectedRow) {
+    writeData();
+    if (!writePlaces()) {
+        GTEST_SKIP() << "the big points file of the test data is not there";
+    }
+    writeQop("Local=Yes\r\nDefaultDb=project.db\r\nDataPath=" + storedDir() + "\r\n");
+    makeDatabase(std::string(kSchema) + R"sql(
+INSERT INTO MapInfo VALUES (1, 'Conterminous US', NULL, 1, 1);
+INSERT INTO ViewInfo VALUES (1, 'Everything', NULL, 0, 1, 1);
+INSERT INTO ViewLayer VALUES (1, 1, 1);
+)sql" + layerInsert(1, "Places", 1, "places.shp", 0, "IdField", "'ID'"));
+    core::frmMain window;
+    attachDialogs(window);
+    window.MapArea()->setFixedSize(200, 200);
+    window.load({.showWindow = false, .openUserManual = false});
+    window.ActivateLayer("Places");
+    auto& theme = *window.Themes.item("Places");
+    const auto& layer = *window.MapArea()->Layers().item("Places")->asFeatureLayer();
+    theme.curRecs = layer.SearchExpression("ID >= 30000 AND ID < 230000");
+    ASSERT_EQ(theme.curRecs->count(), 200000);
+
+    window.ShowLyrAttribs();
+    auto* table = qobject_cast<frmTable*>(theme.Table.data());
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->windowTitle(), "Attributes of Places (Reselection: 200000)");
+    auto* model = table->model();
+    model->fetchUntil(std::numeric_limits<int>::max() - 1);
+    ASSERT_EQ(model->rowCount(), 200000);
+    long long sum = 0;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        sum += model->index(row, 0).data().toLongLong();
+    }
+    EXPECT_EQ(sum, (30000LL + 229999LL) * 200000 / 2);  // each selected ID once
     EXPECT_TRUE(ui_.messages().empty());
 }
 

@@ -237,7 +237,7 @@ TEST_F(PrintedPage, MissingLogoIsReportedAndPrintingGoesOn) {
     print();
     ASSERT_EQ(ui_.messages().size(), 1u);
     EXPECT_EQ(ui_.messages()[0].text,
-              "Ferrow Aurelithlogo not valid: " + dataPath_ + "images\\ferrow_print_logo.bmp");
+              "Ferrow Aurelithlogo not valid: " + dataPath_ + "images/ferrow_print_logo.bmp");
     EXPECT_EQ(ui_.messages()[0].icon, ui::Icon::Critical);
     EXPECT_FALSE(device_.textsEqualTo("Gold tracts").empty());
 }
