@@ -30,13 +30,6 @@ void AppendUtf8(std::string& out, uint32_t code) {
     }
 }
 
-// Windows-1252 characters 0x80 to 0x9F; the rest of the upper half is Latin-1.
-constexpr uint16_t kWindows1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
-
 // Texts may count a trailing zero; it ends the text.
 std::string_view UpToZero(std::string_view text) {
     const std::size_t zero = text.find('\0');
@@ -58,18 +51,6 @@ uint64_t DwgHandleRef::Resolve(uint64_t reference) const {
         default:
             return value;
     }
-}
-
-std::string CodePageToUtf8(std::span<const uint8_t> bytes) {
-    std::string out;
-    out.reserve(bytes.size());
-    for (const uint8_t byte : bytes) {
-        if (byte == 0) {
-            break;
-        }
-        AppendUtf8(out, byte < 0x80 || byte >= 0xA0 ? byte : kWindows1252High[byte - 0x80]);
-    }
-    return out;
 }
 
 void DwgBitReader::Seek(uint64_t bit) {
@@ -350,7 +331,7 @@ std::string DwgBitReader::CodePageText() {
         c = static_cast<char>(RawChar());
     }
     const std::string_view text = UpToZero(raw);
-    return CodePageToUtf8({reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+    return CadTextToUtf8(text, codePage_);
 }
 
 std::string DwgBitReader::UnicodeText() {

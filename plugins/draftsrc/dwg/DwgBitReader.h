@@ -5,6 +5,7 @@
 #include <string>
 
 #include "plugins/draftsrc/dwg/DwgSections.h"
+#include "plugins/draftsrc/model/CadCodePage.h"
 #include "plugins/draftsrc/model/CadGeometry.h"
 
 namespace draftsrc {
@@ -27,8 +28,10 @@ struct DwgHandleRef {
 class DwgBitReader {
   public:
     DwgBitReader() = default;
-    DwgBitReader(std::span<const uint8_t> bytes, DwgRelease release)
-        : bytes_(bytes), release_(release), end_(uint64_t{bytes.size()} * 8) {}
+    // `codePage`: the Windows code page of the drawing's 8-bit texts.
+    DwgBitReader(std::span<const uint8_t> bytes, DwgRelease release,
+                 int codePage = kCadCodePageDefault)
+        : bytes_(bytes), release_(release), codePage_(codePage), end_(uint64_t{bytes.size()} * 8) {}
 
     bool Failed() const { return failed_; }
     void Fail() { failed_ = true; }
@@ -83,13 +86,10 @@ class DwgBitReader {
 
     std::span<const uint8_t> bytes_;
     DwgRelease release_ = DwgRelease::R2000;
+    int codePage_ = kCadCodePageDefault;
     uint64_t position_ = 0;
     uint64_t end_ = 0;
     bool failed_ = false;
 };
-
-// 8-bit text of the drawing's code page as UTF-8: bytes below 0x80 stay,
-// the others are read as Windows-1252.
-std::string CodePageToUtf8(std::span<const uint8_t> bytes);
 
 }  // namespace draftsrc

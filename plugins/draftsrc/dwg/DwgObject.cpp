@@ -1,5 +1,6 @@
 #include "plugins/draftsrc/dwg/DwgObject.h"
 
+#include "plugins/draftsrc/dwg/DwgCodePage.h"
 #include "plugins/draftsrc/dwg/DwgStreams.h"
 
 namespace draftsrc {
@@ -20,7 +21,7 @@ bool DwgObject::Open(const DwgSections& sections, uint64_t offset) {
     if (prefix.Failed() || size == 0 || size > all.size() - start || handleBits > size * 8) {
         return false;
     }
-    data = DwgBitReader(all.subspan(start, size), release_);
+    data = DwgBitReader(all.subspan(start, size), release_, DwgCodePageNumber(sections.codePage));
     type = data.ObjectType();
     handleStart_ = size * 8;
     if (From(DwgRelease::R2010)) {

@@ -1,5 +1,7 @@
 #include "plugins/draftsrc/dwg/DwgStreams.h"
 
+#include "plugins/draftsrc/dwg/DwgCodePage.h"
+
 namespace draftsrc {
 
 bool LocateStringStream(const DwgBitReader& data, uint64_t endBit, DwgBitReader& strings) {
@@ -49,7 +51,8 @@ bool OpenDwgSectionStreams(std::span<const uint8_t> afterSentinel, const DwgSect
     if (sizes.Failed() || size > afterSentinel.size() - start) {
         return false;
     }
-    streams.data = DwgBitReader(afterSentinel.subspan(start, size), release);
+    streams.data = DwgBitReader(afterSentinel.subspan(start, size), release,
+                                DwgCodePageNumber(sections.codePage));
     streams.separateStrings = false;
     if (DwgAtLeast(release, DwgRelease::R2007)) {
         const uint64_t bits = static_cast<uint32_t>(streams.data.RawLong());

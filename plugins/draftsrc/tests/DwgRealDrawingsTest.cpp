@@ -98,37 +98,12 @@ DrawingText TextOf(const CadDrawing& drawing) {
     return text;
 }
 
-bool IsUtf8(const std::string& text) {
-    for (std::size_t i = 0; i < text.size();) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        const std::size_t length = byte < 0x80       ? 1
-                                   : byte >> 5 == 6  ? 2
-                                   : byte >> 4 == 14 ? 3
-                                   : byte >> 3 == 30 ? 4
-                                                     : 0;
-        if (length == 0 || i + length > text.size()) {
-            return false;
-        }
-        for (std::size_t k = 1; k < length; ++k) {
-            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) {
-                return false;
-            }
-        }
-        i += length;
-    }
-    return true;
-}
-
 // Some differences come from the formats and their writers, not the
 // reading: a DWG shape holds its shape's number, whose name is in the shape
 // file, while the DXF twin names it; a DXF text without a style takes the
-// reader's default index 1 where the DWG text names its style; the DXF
-// reader keeps texts in the drawing's code page where the DWG reader gives
-// UTF-8; and each writer numbers the anonymous blocks ("*D4") its own way.
+// reader's default index 1 where the DWG text names its style; and each writer numbers the
+// anonymous blocks ("*D4") its own way.
 std::string WithoutFormatDifferences(std::string line, const std::string& twin) {
-    if (!IsUtf8(line)) {
-        line = CodePageToUtf8({reinterpret_cast<const uint8_t*>(line.data()), line.size()});
-    }
     static const std::regex kAnonymous("'\\*([A-Z])[0-9]+'");
     line = std::regex_replace(line, kAnonymous, "'*$1'");
     if (line.find("kind 8 ") != std::string::npos) {
