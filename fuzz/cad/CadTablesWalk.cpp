@@ -82,8 +82,9 @@ void WalkCadTables(std::unique_ptr<CadDrawing> drawing, const std::string& fileN
     // Every table shares the one drawing, which the cache hands out once.
     auto pending = std::make_shared<std::unique_ptr<CadDrawing>>(std::move(drawing));
     DrawingReaders readers;
-    readers.readDxf =
-        readers.readDgn = [pending](const std::string&) { return std::move(*pending); };
+    readers.readDxf = readers.readDgn = [pending](const std::string&, const CadReadOptions&) {
+        return std::move(*pending);
+    };
     DrawingCache cache(readers);
 
     std::vector<std::unique_ptr<CadTable>> tables;

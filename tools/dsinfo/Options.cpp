@@ -25,12 +25,15 @@ const char kDsInfoUsage[] =
     "                        --transaction all are committed at the end, and any\n"
     "                        failure rolls back every one of them\n"
     "\n"
-    "CONNECTION: [--server S] [--user U] [PASSWORD] [--database D]\n"
+    "CONNECTION: [--server S] [--user U] [PASSWORD] [--database D] [--whole-drawings]\n"
     "PASSWORD:   --password-prompt      read it from the terminal, not shown\n"
     "            --password P           visible to every user of the machine (process\n"
     "                                   list) and kept in the shell's history: avoid\n"
     "            without either, a PostgreSQL server's password comes from PGPASSWORD\n"
     "            or the password file (~/.pgpass or PGPASSFILE)\n"
+    "            --whole-drawings       CAD drawings read whole for this run: hatches,\n"
+    "                                   splines, dimensions, leaders, multileaders,\n"
+    "                                   multiline elements, anonymous block inserts\n"
     "SELECTION:  [--format csv|geojson] [--where CLAUSE] [--limit N]\n"
     "            [--rect MINX,MINY,MAXX,MAXY [--method N]] [--near X,Y --distance D]\n"
     "CHANGE:     --insert [VALUES]      add a record (its id is reported when the data\n"
@@ -137,6 +140,10 @@ bool ParseDsInfoOptions(const std::vector<std::string>& args, DsInfoOptions& opt
         }
         if (option == "--transaction") {
             options.transaction = true;
+            continue;
+        }
+        if (option == "--whole-drawings") {
+            options.wholeDrawings = true;
             continue;
         }
         if (option == "--password-prompt") {

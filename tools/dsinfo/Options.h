@@ -34,6 +34,7 @@ struct DsInfoOptions {
     std::string keyField, keyValue;  // attr: look up one record by its key
     std::vector<DsInfoEdit> edits;   // edit: the changes, in order
     bool transaction = false;        // edit: all changes or none
+    bool wholeDrawings = false;      // CAD drawings read whole for this run
 };
 
 // Fills `options` from the arguments after the program name (the program

@@ -1,4 +1,5 @@
 // dsinfo: the command-line front end to the data-source framework.
+#include <cstdlib>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -42,6 +43,10 @@ int main(int argc, char** argv) {
             return 1;
         }
         options.password = std::move(*password);
+    }
+    if (options.wholeDrawings) {
+        // The CAD plug-in takes this over its registry value, for this process only.
+        setenv("TRACTVIEW_CAD_READ_WHOLE", "1", 1);
     }
     PluginHost host;
     return RunDsInfoCommand(options, host, std::cout, std::cerr);

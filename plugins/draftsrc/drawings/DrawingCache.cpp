@@ -24,13 +24,14 @@ std::string CacheKey(const std::string& path) {
 
 DrawingCache::DrawingCache(DrawingReaders readers) : readers_(std::move(readers)) {}
 
-CadDrawing* DrawingCache::AcquireDrawing(const std::string& path, std::string* error) {
+CadDrawing* DrawingCache::AcquireDrawing(const std::string& path, std::string* error,
+                                         const CadReadOptions& options) {
     std::call_once(libraryInitialised_, [this] {
         if (readers_.initialiseLibrary) {
             readers_.initialiseLibrary();
         }
     });
-    const std::string key = CacheKey(path);
+    const std::string key = CacheKey(path) + (options.whole ? ":whole" : "");
     {
         std::lock_guard lock(mutex_);
         if (CadDrawing* held = UseHeld(key)) {
@@ -38,7 +39,7 @@ CadDrawing* DrawingCache::AcquireDrawing(const std::string& path, std::string* e
         }
     }
     // Read outside the lock so that drawings of other files load meanwhile.
-    std::unique_ptr<CadDrawing> drawing = OpenDrawing(path, readers_, error);
+    std::unique_ptr<CadDrawing> drawing = OpenDrawing(path, readers_, error, options);
     if (!drawing) {
         return nullptr;
     }

@@ -20,8 +20,10 @@ class DrawingCache {
     DrawingCache& operator=(const DrawingCache&) = delete;
 
     // The drawing of the file, read on the first use; null when no reader
-    // makes a drawing of it (nothing is kept then).
-    CadDrawing* AcquireDrawing(const std::string& path, std::string* error = nullptr);
+    // makes a drawing of it (nothing is kept then). A file read whole and
+    // read by default are two drawings.
+    CadDrawing* AcquireDrawing(const std::string& path, std::string* error = nullptr,
+                               const CadReadOptions& options = {});
     // Gives one use back; the last use releases the drawing. Unknown
     // drawings are ignored.
     void ReleaseDrawingUse(CadDrawing* drawing);

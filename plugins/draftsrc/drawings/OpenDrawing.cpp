@@ -19,10 +19,9 @@ std::unique_ptr<CadDrawing> ReadWithLibrary(const DrawingReaders& readers, const
     return readers.readLibrary(path, sourceKind, reason);
 }
 
-std::unique_ptr<CadDrawing> ReadWith(
-    const std::function<std::unique_ptr<CadDrawing>(const std::string&)>& reader,
-    const std::string& path, std::string& reason) {
-    std::unique_ptr<CadDrawing> drawing = reader ? reader(path) : nullptr;
+std::unique_ptr<CadDrawing> ReadWith(const DrawingReaders::Reader& reader, const std::string& path,
+                                     const CadReadOptions& options, std::string& reason) {
+    std::unique_ptr<CadDrawing> drawing = reader ? reader(path, options) : nullptr;
     if (!drawing) {
         reason = "cannot open the file";
     }
@@ -30,22 +29,22 @@ std::unique_ptr<CadDrawing> ReadWith(
 }
 
 std::unique_ptr<CadDrawing> ChooseReader(const std::string& path, const DrawingReaders& readers,
-                                         std::string& reason) {
+                                         const CadReadOptions& options, std::string& reason) {
     if (path.size() < 4) {
         return ReadWithLibrary(readers, path, kCadSourceByContent, reason);
     }
     const std::string_view extension = std::string_view(path).substr(path.size() - 3);
     if (extension == "dxf" || extension == "DXF") {
-        return ReadWith(readers.readDxf, path, reason);
+        return ReadWith(readers.readDxf, path, options, reason);
     }
     if (extension == "dgn" || extension == "DGN") {
-        return ReadWith(readers.readDgn, path, reason);
+        return ReadWith(readers.readDgn, path, options, reason);
     }
     if (extension == "dwg" || extension == "DWG") {
         return ReadWithLibrary(readers, path, kCadSourceDwg, reason);
     }
     if (readers.isDgnFile && readers.isDgnFile(path)) {
-        return ReadWith(readers.readDgn, path, reason);
+        return ReadWith(readers.readDgn, path, options, reason);
     }
     return ReadWithLibrary(readers, path, kCadSourceByContent, reason);
 }
@@ -55,8 +54,12 @@ std::unique_ptr<CadDrawing> ChooseReader(const std::string& path, const DrawingR
 const DrawingReaders& StandardDrawingReaders() {
     static const DrawingReaders readers = [] {
         DrawingReaders standard;
-        standard.readDxf = [](const std::string& path) { return ReadDxfDrawing(path); };
-        standard.readDgn = [](const std::string& path) { return ReadDgnDrawing(path); };
+        standard.readDxf = [](const std::string& path, const CadReadOptions& options) {
+            return ReadDxfDrawing(path, options);
+        };
+        standard.readDgn = [](const std::string& path, const CadReadOptions&) {
+            return ReadDgnDrawing(path);
+        };
         standard.isDgnFile = [](const std::string& path) { return IsDgnFile(path); };
         standard.readLibrary = [](const std::string& path, int32_t sourceKind, std::string& error) {
             return ReadDwgDrawing(path, sourceKind, error);
@@ -67,9 +70,9 @@ const DrawingReaders& StandardDrawingReaders() {
 }
 
 std::unique_ptr<CadDrawing> OpenDrawing(const std::string& path, const DrawingReaders& readers,
-                                        std::string* error) {
+                                        std::string* error, const CadReadOptions& options) {
     std::string reason;
-    std::unique_ptr<CadDrawing> drawing = ChooseReader(path, readers, reason);
+    std::unique_ptr<CadDrawing> drawing = ChooseReader(path, readers, options, reason);
     if (!drawing && error != nullptr) {
         *error = path + ": " + reason;
     }

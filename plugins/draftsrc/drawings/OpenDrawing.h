@@ -12,8 +12,10 @@ namespace draftsrc {
 // The readers a drawing can come from. A reader that is not there reads
 // nothing: its drawing is null and its signature test answers false.
 struct DrawingReaders {
-    std::function<std::unique_ptr<CadDrawing>(const std::string& path)> readDxf;
-    std::function<std::unique_ptr<CadDrawing>(const std::string& path)> readDgn;
+    using Reader =
+        std::function<std::unique_ptr<CadDrawing>(const std::string& path, const CadReadOptions&)>;
+    Reader readDxf;
+    Reader readDgn;
     std::function<bool(const std::string& path)> isDgnFile;
     // The DWG reader, with the source kind the drawing is to carry; a null
     // drawing comes with the reason in `error`.
@@ -34,6 +36,7 @@ const DrawingReaders& StandardDrawingReaders();
 // path and the reason.
 std::unique_ptr<CadDrawing> OpenDrawing(const std::string& path,
                                         const DrawingReaders& readers = StandardDrawingReaders(),
-                                        std::string* error = nullptr);
+                                        std::string* error = nullptr,
+                                        const CadReadOptions& options = {});
 
 }  // namespace draftsrc

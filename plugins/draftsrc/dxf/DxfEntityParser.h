@@ -18,6 +18,11 @@ class DxfEntityParser {
     // has been read.
     CadEntity* Parse(std::string_view name);
 
+    // Reads a group every entity with the common header may carry (handle,
+    // linetype, layer, elevation 38, thickness, colour, extended data) into
+    // the header; false, with nothing read, for any other code.
+    bool ReadCommonGroup(int16_t code, CadGraphic& header);
+
     enum class Name {
         kPoint,
         kLine,
@@ -66,7 +71,6 @@ class DxfEntityParser {
     };
 
     void ReadGroups(Name name, CadGraphic* header, VertexList& vertices);
-    bool ReadCommonGroup(int16_t code, CadGraphic& header);
     bool ReadLwPolylineGroup(int16_t code, VertexList& vertices);
     bool ReadMLineGroup(int16_t code, CadGraphic& header, VertexList& vertices);
     bool ReadKnownGroup(int16_t code);

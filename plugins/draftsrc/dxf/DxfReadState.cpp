@@ -66,9 +66,9 @@ CadBlock* DxfReadState::AddBlock(std::string_view name) {
 
 // An insert of a block that nothing defines ends on block 0.
 void DxfReadState::ResolvePendingInserts() {
-    for (auto& [insert, name] : pendingInserts_) {
-        const int index = blockIndex_.Find(name);
-        insert->block = index >= 0 ? index : 0;
+    for (const PendingInsert& pending : pendingInserts_) {
+        const int index = blockIndex_.Find(pending.name);
+        pending.insert->block = index >= 0 ? index : pending.whenMissing;
     }
     pendingInserts_.clear();
 }

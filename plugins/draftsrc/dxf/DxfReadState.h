@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -18,7 +19,11 @@ namespace draftsrc {
 class DxfReadState {
   public:
     DxfReadState(DxfGroupReader& groups, CadDrawing& drawing)
-        : groups(groups), drawing(drawing), vertexRoom(groups.RemainingBytes() / 8 + 1) {}
+        : groups(groups),
+          drawing(drawing),
+          vertexRoom(groups.RemainingBytes() / 8 + 1),
+          curvePointRoom(std::min<uint64_t>(groups.RemainingBytes() * 4 + (uint64_t{1} << 16),
+                                            uint64_t{1} << 24)) {}
 
     // Layer index of a name; an unknown name is added as a new layer.
     int LayerIndex(std::string_view name);
@@ -33,8 +38,10 @@ class DxfReadState {
     int BlockIndex(std::string_view name) const { return blockIndex_.Find(name); }
     CadBlock* AddBlock(std::string_view name);
 
-    void AddPendingInsert(CadInsert* insert, std::string_view name) {
-        pendingInserts_.emplace_back(insert, std::string(name));
+    // An insert naming a block not read yet; when no block has the name by
+    // the end of the file, the insert takes `whenMissing`.
+    void AddPendingInsert(CadInsert* insert, std::string_view name, int32_t whenMissing = 0) {
+        pendingInserts_.push_back({insert, std::string(name), whenMissing});
     }
     void ResolvePendingInserts();
 
@@ -53,6 +60,10 @@ class DxfReadState {
     // of it), so that many lists each claiming the rest of the file cannot
     // multiply the file's size in memory.
     uint64_t vertexRoom;
+    // Points that tracing curves (splines, hatch arcs) may still add: a
+    // generous multiple of the file's size, so that a small file of huge
+    // edge counts cannot ask for gigabytes.
+    uint64_t curvePointRoom;
 
   private:
     DxfNameIndex layerIndex_;
@@ -61,7 +72,12 @@ class DxfReadState {
     DxfNameIndex linetypeIndex_;
     DxfNameIndex styleIndex_;
     DxfNameIndex blockIndex_;
-    std::vector<std::pair<CadInsert*, std::string>> pendingInserts_;
+    struct PendingInsert {
+        CadInsert* insert;
+        std::string name;
+        int32_t whenMissing;
+    };
+    std::vector<PendingInsert> pendingInserts_;
 };
 
 }  // namespace draftsrc

@@ -8,6 +8,7 @@
 #include "plugins/draftsrc/dxf/DxfEntityParser.h"
 #include "plugins/draftsrc/dxf/DxfGroupReader.h"
 #include "plugins/draftsrc/dxf/DxfReadState.h"
+#include "plugins/draftsrc/dxf/DxfWholeEntities.h"
 #include "plugins/draftsrc/model/CadCodePage.h"
 
 namespace draftsrc {
@@ -24,8 +25,10 @@ bool IsUnicodeRelease(std::string_view version) {
 // false when the file holds something that stops the read.
 class DxfFileReader {
   public:
-    DxfFileReader(DxfGroupReader& groups, CadDrawing& drawing)
-        : groups_(groups), state_(groups, drawing), parser_(state_) {}
+    DxfFileReader(DxfGroupReader& groups, CadDrawing& drawing, const CadReadOptions& options)
+        : groups_(groups), state_(groups, drawing), parser_(state_), whole_(state_, parser_) {
+        drawing.readWhole = options.whole;
+    }
 
     void Read();
 
@@ -41,10 +44,13 @@ class DxfFileReader {
     void DecideFlatness(bool entitiesStartHere);
     void ScanForThirdDimension(bool entitiesStartHere);
     void Finish();
+    // The record of the entity named, or null for a name not read.
+    CadEntity* ParseEntity(std::string_view name);
 
     DxfGroupReader& groups_;
     DxfReadState state_;
     DxfEntityParser parser_;
+    DxfWholeEntities whole_;
     CadPoint3 extentMin_;
     CadPoint3 extentMax_;
     bool headerGaveExtents_ = false;
@@ -212,7 +218,7 @@ bool DxfFileReader::ReadBlocks() {
         if (name == "ENDSEC") {
             return true;
         }
-        CadEntity* record = parser_.Parse(name);
+        CadEntity* record = ParseEntity(name);
         if (record == nullptr) {
             SkipGroupsToNextEntity();
         } else if (record->kind == kCadBlock) {
@@ -222,6 +228,9 @@ bool DxfFileReader::ReadBlocks() {
                 previous->next = record;
             }
             previous = record;
+            while (previous->next != nullptr) {  // records an entity brings along
+                previous = previous->next;
+            }
         }
     }
     return true;
@@ -237,7 +246,7 @@ bool DxfFileReader::ReadEntities() {
         if (name == "ENDSEC") {
             return true;
         }
-        CadEntity* record = parser_.Parse(name);
+        CadEntity* record = ParseEntity(name);
         if (record == nullptr) {
             SkipGroupsToNextEntity();
             continue;
@@ -253,8 +262,20 @@ bool DxfFileReader::ReadEntities() {
             state_.drawing.firstEntity = record;
         }
         lastEntity_ = record;
+        while (lastEntity_->next != nullptr) {  // records an entity brings along
+            lastEntity_ = lastEntity_->next;
+        }
     }
     return true;
+}
+
+CadEntity* DxfFileReader::ParseEntity(std::string_view name) {
+    if (state_.drawing.readWhole) {
+        if (CadEntity* record = whole_.Parse(name)) {
+            return record;
+        }
+    }
+    return parser_.Parse(name);
 }
 
 bool DxfFileReader::ReadClasses() {
@@ -337,27 +358,28 @@ void DxfFileReader::Finish() {
     drawing.Rewind();
 }
 
-std::unique_ptr<CadDrawing> ReadFrom(DxfByteSource& source) {
+std::unique_ptr<CadDrawing> ReadFrom(DxfByteSource& source, const CadReadOptions& options) {
     auto drawing = std::make_unique<CadDrawing>();
     DxfGroupReader groups(source);
-    DxfFileReader(groups, *drawing).Read();
+    DxfFileReader(groups, *drawing, options).Read();
     return drawing;
 }
 
 }  // namespace
 
-std::unique_ptr<CadDrawing> ReadDxfDrawing(const std::string& path) {
+std::unique_ptr<CadDrawing> ReadDxfDrawing(const std::string& path, const CadReadOptions& options) {
     DxfByteSource source;
     if (!source.OpenFile(path)) {
         return nullptr;
     }
-    return ReadFrom(source);
+    return ReadFrom(source, options);
 }
 
-std::unique_ptr<CadDrawing> ReadDxfDrawingFromMemory(const unsigned char* data, std::size_t size) {
+std::unique_ptr<CadDrawing> ReadDxfDrawingFromMemory(const unsigned char* data, std::size_t size,
+                                                     const CadReadOptions& options) {
     DxfByteSource source;
     source.OpenMemory(data, size);
-    return ReadFrom(source);
+    return ReadFrom(source, options);
 }
 
 }  // namespace draftsrc

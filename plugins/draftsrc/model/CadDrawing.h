@@ -33,6 +33,14 @@ enum CadSourceKind : int32_t {
     kCadSourceDgn = 3,
 };
 
+// How a drawing is read.
+struct CadReadOptions {
+    // Besides what the default reading takes: hatches, splines, dimensions,
+    // leaders, multileaders, every element line of multilines, and inserts of
+    // anonymous blocks at the top level.
+    bool whole = false;
+};
+
 // Which entity kinds a traversal shows.
 using CadEntityFilter = std::function<bool(int32_t kind)>;
 
@@ -56,6 +64,8 @@ class CadDrawing {
     const unsigned char* colourTable = nullptr;  // 256 red, green, blue triplets, or none
     int32_t sourceKind = kCadSourceByContent;
     bool threeDimensional = false;
+    // Read whole: the kinds and anonymous inserts the default reading leaves out.
+    bool readWhole = false;
     DrawingArena arena;
 
     // Traversal.

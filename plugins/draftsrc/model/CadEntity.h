@@ -50,6 +50,15 @@ enum CadKind : int32_t {
     kCadComplex = 39,
     kCadFlatLineString = 40,
     kCad3DLineString = 41,
+    // Kinds only a whole reading of a drawing makes.
+    kCadSpline = 42,
+    kCadHatch = 43,
+    kCadDimension = 44,
+    kCadLeader = 45,
+    kCadMultiLeader = 46,
+    kCadMultilineElements = 47,
+    kCadMultiLeaderText = 48,
+    kCadAttributeDefinition = 49,
 };
 
 // Common colour values.
@@ -191,8 +200,9 @@ struct CadBlock : CadEntity {
     int32_t flags = 0;
 };
 
+// Inserts (20), and dimensions (44) placing their anonymous block.
 struct CadInsert : CadGraphic {
-    static bool Holds(int32_t k) { return k == kCadInsert; }
+    static bool Holds(int32_t k) { return k == kCadInsert || k == kCadDimension; }
     CadPoint3 insertion;
     CadPoint3 scale{1, 1, 1};
     double columnSpacing = 0;
@@ -207,8 +217,9 @@ struct CadInsert : CadGraphic {
 
 enum CadValueKind : int16_t { kCadValueText = 0, kCadValueInteger = 1, kCadValueReal = 2 };
 
+// Attributes (22), and attribute definitions (49) standing as texts.
 struct CadAttribute : CadGraphic {
-    static bool Holds(int32_t k) { return k == kCadAttribute; }
+    static bool Holds(int32_t k) { return k == kCadAttribute || k == kCadAttributeDefinition; }
     CadPoint2 position;
     CadPoint2 alignment;
     double height = 0;
@@ -292,8 +303,9 @@ struct CadCell : CadGraphic {
     char name[7] = {};
 };
 
+// Multiline texts (34) and the texts of multileaders (48).
 struct CadMText : CadGraphic {
-    static bool Holds(int32_t k) { return k == kCadMText; }
+    static bool Holds(int32_t k) { return k == kCadMText || k == kCadMultiLeaderText; }
     CadPoint2 insertion;
     double height = 0;
     double rotation = 0;
@@ -344,6 +356,22 @@ struct Cad3DLineString : CadGraphic {
     int32_t vertexCount = 0;
     int32_t closed = 0;
     int16_t subtype = kCadLineString;
+};
+
+// Paths of points in world coordinates, one part per path, traced when the
+// drawing was read: splines, hatch boundaries (closed), leaders with their
+// arrow heads, and multiline element lines.
+struct CadPathSet : CadGraphic {
+    static bool Holds(int32_t k) {
+        return k == kCadSpline || k == kCadHatch || k == kCadLeader || k == kCadMultiLeader ||
+               k == kCadMultilineElements;
+    }
+    CadPoint3* points = nullptr;
+    int32_t* partStarts = nullptr;  // the index of each part's first point
+    int32_t pointCount = 0;
+    int32_t partCount = 0;
+    const char* name = "";  // a hatch's pattern
+    int32_t flags = 0;      // a hatch: 1 solid fill; a spline: DXF flags; multiline: 1 closed
 };
 
 // True for the kinds that carry the common header.

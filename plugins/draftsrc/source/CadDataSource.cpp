@@ -5,6 +5,7 @@
 
 #include "platform/sys/FileSystemPath.h"
 #include "plugins/draftsrc/source/CadFeatureKind.h"
+#include "plugins/draftsrc/source/CadReadOption.h"
 #include "plugins/draftsrc/source/CadWorkspace.h"
 #include "plugins/framework/TextCompare.h"
 
@@ -49,6 +50,7 @@ CadDataSource::CadDataSource(const std::string& database) {
     }
     m_folder = parsed.folder;
     m_featureKind = parsed.featureKind;
+    m_readsWhole = ReadWholeDrawingsOption();
     std::error_code error;
     m_isOpen = !m_folder.empty() &&
                std::filesystem::is_directory(tractview::sys::toFileSystemPath(m_folder), error);

@@ -29,6 +29,9 @@ class CadDataSource : public EDataSource {
     bool IsOpen() const { return m_isOpen; }
     int32_t GetFeatureKind() const { return m_featureKind; }
     const std::string& GetFolder() const { return m_folder; }
+    // Whether its tables read their drawings whole (the option, when the
+    // data source was made).
+    bool ReadsWhole() const { return m_readsWhole; }
 
     // The folder's last component.
     bool GetWorkspaceNames(std::vector<std::string>& names) override;
@@ -47,6 +50,7 @@ class CadDataSource : public EDataSource {
     bool m_isOpen = false;
     std::string m_folder;
     int32_t m_featureKind = 0;
+    bool m_readsWhole = false;
     std::mutex m_errorLock;
     std::string m_lastError;
 };

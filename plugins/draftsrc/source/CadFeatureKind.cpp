@@ -39,6 +39,8 @@ bool IsAreaKind(int32_t kind) {
         case kCadComplex:
         case kCadFlatLineString:
         case kCad3DLineString:
+        case kCadDimension:
+        case kCadMultilineElements:
             return true;
         default:
             return false;
@@ -55,12 +57,16 @@ bool WalksKind(int32_t featureKind, int32_t entityKind, bool dgnDrawing) {
         case kCadLines:
             return IsAreaKind(entityKind) || entityKind == kCadFlatLine ||
                    entityKind == kCad3DLine ||
-                   (entityKind >= kCadFlatArc && entityKind <= kCad3DTrace);
+                   (entityKind >= kCadFlatArc && entityKind <= kCad3DTrace) ||
+                   entityKind == kCadSpline || entityKind == kCadLeader ||
+                   entityKind == kCadMultiLeader;
         case kCadAreas:
-            return IsAreaKind(entityKind);
+            return IsAreaKind(entityKind) || entityKind == kCadHatch;
         case kCadTexts:
             return entityKind == kCadText || entityKind == kCadInsert || entityKind == kCadCell ||
-                   entityKind == kCadMText || (dgnDrawing && entityKind == kCadAttribute);
+                   entityKind == kCadMText || entityKind == kCadDimension ||
+                   entityKind == kCadMultiLeaderText || entityKind == kCadAttributeDefinition ||
+                   (dgnDrawing && entityKind == kCadAttribute);
         default:
             return false;
     }

@@ -126,6 +126,9 @@ bool MultilineQualifies(int32_t featureKind, const CadEntity* multiline) {
     if (const auto* solid = EntityAs<Cad3DMultiline>(multiline)) {
         return ClosedOrMeets(*solid, true);
     }
+    if (const auto* elements = EntityAs<CadPathSet>(multiline)) {
+        return (elements->flags & 1) != 0;  // element lines close with the multiline
+    }
     return false;
 }
 
@@ -189,7 +192,8 @@ bool CadFeatureRules::Walks(int32_t kind) const {
 
 bool CadFeatureRules::BecomesFeature(const CadEntity* record) {
     switch (record->kind) {
-        case kCadInsert: {
+        case kCadInsert:
+        case kCadDimension: {
             const auto& insert = *EntityAs<CadInsert>(record);
             return InsertQualifies(insert, false) ||
                    (featureKind_ == kCadTexts && insert.attributesFollow);
@@ -211,6 +215,8 @@ bool CadFeatureRules::BecomesFeature(const CadEntity* record) {
         case kCadFlatLineString:
         case kCad3DLineString:
             return LineStringQualifies(featureKind_, record);
+        case kCadMultilineElements:
+            return MultilineQualifies(featureKind_, record);
         default:
             return true;
     }
@@ -258,7 +264,10 @@ bool CadFeatureRules::InsertQualifies(const CadInsert& insert, bool nested, int 
     const CadBlock* block = drawing_.Block(insert.block);
     const int32_t flags =
         block != nullptr ? block->flags : (featureKind_ == kCadPoints ? 0 : kBlockExternal);
-    if ((flags & kBlockExternal) != 0 || (!nested && (flags & kBlockAnonymous) != 0)) {
+    // Anonymous blocks (dynamic blocks, dimensions) count at the top level
+    // only in drawings read whole.
+    const bool anonymousRefused = !nested && !drawing_.readWhole;
+    if ((flags & kBlockExternal) != 0 || (anonymousRefused && (flags & kBlockAnonymous) != 0)) {
         return false;
     }
     if (featureKind_ == kCadPoints) {
@@ -287,6 +296,7 @@ bool CadFeatureRules::BlockContentQualifies(int index, int depth) {
         }
         switch (e->kind) {
             case kCadInsert:
+            case kCadDimension:
                 qualifies = InsertQualifies(*EntityAs<CadInsert>(e), true, depth + 1);
                 break;
             case kCadFlatPolyline:
@@ -297,6 +307,7 @@ bool CadFeatureRules::BlockContentQualifies(int index, int depth) {
                 break;
             case kCadFlatMultiline:
             case kCad3DMultiline:
+            case kCadMultilineElements:
                 qualifies = MultilineQualifies(featureKind_, e);
                 break;
             default:

@@ -66,11 +66,13 @@ std::string SpatialIndexPath(const std::string& drawingPath, int32_t featureKind
     return drawingPath.substr(0, keep) + suffix;
 }
 
-CadFeatureSet::CadFeatureSet(std::string path, int32_t featureKind, DrawingCache& cache)
+CadFeatureSet::CadFeatureSet(std::string path, int32_t featureKind, DrawingCache& cache,
+                             CadReadOptions options)
     : path_(std::move(path)),
       indexPath_(SpatialIndexPath(path_, featureKind)),
       featureKind_(featureKind),
-      cache_(cache) {}
+      cache_(cache),
+      options_(options) {}
 
 CadFeatureSet::~CadFeatureSet() {
     if (drawing_ != nullptr) {
@@ -86,7 +88,7 @@ bool CadFeatureSet::Load() {
     builder_.reset();
     sourceKind_ = SourceKindOfPath(path_);
     if (drawing_ == nullptr) {
-        drawing_ = cache_.AcquireDrawing(path_, &loadError_);
+        drawing_ = cache_.AcquireDrawing(path_, &loadError_, options_);
     }
     if (drawing_ == nullptr) {
         return false;

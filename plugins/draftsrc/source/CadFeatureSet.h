@@ -28,7 +28,8 @@ std::string SpatialIndexPath(const std::string& drawingPath, int32_t featureKind
 class CadFeatureSet {
   public:
     // `path` is a file-system path.
-    CadFeatureSet(std::string path, int32_t featureKind, DrawingCache& cache);
+    CadFeatureSet(std::string path, int32_t featureKind, DrawingCache& cache,
+                  CadReadOptions options = {});
     ~CadFeatureSet();
     CadFeatureSet(const CadFeatureSet&) = delete;
     CadFeatureSet& operator=(const CadFeatureSet&) = delete;
@@ -67,6 +68,7 @@ class CadFeatureSet {
     int32_t featureKind_;
     int32_t sourceKind_ = 0;
     DrawingCache& cache_;
+    CadReadOptions options_;
     CadDrawing* drawing_ = nullptr;
     std::string loadError_;
     std::vector<const CadEntity*> features_;

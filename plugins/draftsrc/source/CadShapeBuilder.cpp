@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "plugins/draftsrc/source/CadArcs.h"
+#include "plugins/draftsrc/model/CadArcs.h"
 #include "plugins/draftsrc/source/CadFeatureKind.h"
 #include "plugins/draftsrc/source/CadFeatureRules.h"
 #include "plugins/draftsrc/source/CadValues.h"
@@ -272,10 +272,10 @@ void CadShapeBuilder::DrawFeature(const CadEntity* e) {
 void CadShapeBuilder::DrawComponent(const CadEntity* e, int depth) {
     bool draws = false;
     const int32_t kind = e->kind;
-    if (kind == kCadInsert || kind == kCadCell) {
+    if (kind == kCadInsert || kind == kCadCell || kind == kCadDimension) {
         draws = true;
     } else if (featureKind_ == kCadTexts) {
-        draws = kind == kCadText || kind == kCadMText;
+        draws = kind == kCadText || kind == kCadMText || kind == kCadMultiLeaderText;
     } else if (featureKind_ == kCadLines) {
         draws = WalksKind(kCadLines, kind, dgn_);
     } else if (featureKind_ == kCadAreas) {
@@ -288,6 +288,7 @@ void CadShapeBuilder::DrawComponent(const CadEntity* e, int depth) {
                 break;
             case kCadFlatMultiline:
             case kCad3DMultiline:
+            case kCadMultilineElements:
                 draws = MultilineQualifies(kCadAreas, e);
                 break;
             case kCadComplex:
@@ -405,10 +406,20 @@ void CadShapeBuilder::DrawGeometry(const CadEntity* e, int depth) {
         case kCadText:
         case kCadAttribute:
         case kCadMText:
+        case kCadMultiLeaderText:
+        case kCadAttributeDefinition:
             DrawText(e);
             break;
         case kCadInsert:
+        case kCadDimension:
             DrawInsert(e, depth);
+            break;
+        case kCadSpline:
+        case kCadHatch:
+        case kCadLeader:
+        case kCadMultiLeader:
+        case kCadMultilineElements:
+            DrawPathSet(*EntityAs<CadPathSet>(e));
             break;
         case kCadCell:
             DrawCell(*EntityAs<CadCell>(e), depth);
@@ -707,6 +718,26 @@ void CadShapeBuilder::DrawCell(const CadCell& cell, int depth) {
     }
     for (const CadEntity* c = cell.firstComponent; c != nullptr && Spend(); c = c->next) {
         DrawComponent(c, depth + 1);
+    }
+}
+
+// Each path is a part of its own; its points are in world coordinates.
+void CadShapeBuilder::DrawPathSet(const CadPathSet& paths) {
+    if (paths.points == nullptr || paths.partStarts == nullptr) {
+        return;
+    }
+    Reserve(static_cast<std::size_t>(std::max(paths.pointCount, 0)));
+    for (int32_t part = 0; part < paths.partCount && Spend(); ++part) {
+        const int32_t from = std::clamp(paths.partStarts[part], 0, paths.pointCount);
+        const int32_t to = part + 1 < paths.partCount
+                               ? std::clamp(paths.partStarts[part + 1], from, paths.pointCount)
+                               : paths.pointCount;
+        if (part > 0) {
+            StartPart();
+        }
+        for (int32_t i = from; i < to; ++i) {
+            Add(paths.points[i].x, paths.points[i].y, paths.points[i].z);
+        }
     }
 }
 

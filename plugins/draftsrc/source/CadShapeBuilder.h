@@ -77,6 +77,7 @@ class CadShapeBuilder {
     void DrawInsert(const CadEntity* e, int depth);
     void DrawCell(const CadCell& cell, int depth);
     void DrawComplex(const CadComplex& complex);
+    void DrawPathSet(const CadPathSet& paths);
 
     const CadDrawing& drawing_;
     int32_t featureKind_;

@@ -58,7 +58,9 @@ CadTable::CadTable(EDataSource* dataSource, std::string folder, std::string name
     if (source == kCadSourceByContent) {
         throw EFileException(EFileException::accessDenied, -1, m_filePath);
     }
-    m_featureSet = std::make_unique<CadFeatureSet>(m_filePath, m_featureKind, m_cache);
+    const auto* cadSource = dynamic_cast<const CadDataSource*>(dataSource);
+    const CadReadOptions options{cadSource != nullptr && cadSource->ReadsWhole()};
+    m_featureSet = std::make_unique<CadFeatureSet>(m_filePath, m_featureKind, m_cache, options);
 }
 
 CadTable::~CadTable() {

@@ -43,6 +43,21 @@ const char* EntityName(const CadEntity& e) {
             return "Solid";
         case kCadInsert:
             return "Insert";
+        case kCadSpline:
+            return "Spline";
+        case kCadHatch:
+            return "Hatch";
+        case kCadDimension:
+            return "Dimension";
+        case kCadLeader:
+            return "Leader";
+        case kCadMultiLeader:
+        case kCadMultiLeaderText:
+            return "MultiLeader";
+        case kCadMultilineElements:
+            return "MultiLine";
+        case kCadAttributeDefinition:
+            return "Attdef";
         case kCadAttribute:
             return "Attribute";
         case kCadFlatPolyline:
@@ -249,16 +264,21 @@ std::string FeatureTextValue(const CadDrawing& drawing, const CadEntity* feature
         switch (g->kind) {
             case kCadShape:
                 return EntityAs<CadShapeRecord>(g)->name;
-            case kCadInsert: {
+            case kCadInsert:
+            case kCadDimension: {
                 const CadBlock* block = drawing.Block(EntityAs<CadInsert>(g)->block);
                 return block != nullptr && block->name != nullptr ? block->name : "";
             }
             case kCadAttribute:
+            case kCadAttributeDefinition:
                 return AttributeValueText(*EntityAs<CadAttribute>(g));
             case kCadText:
                 return EntityAs<CadTextRecord>(g)->text;
             case kCadMText:
+            case kCadMultiLeaderText:
                 return EntityAs<CadMText>(g)->text;
+            case kCadHatch:
+                return EntityAs<CadPathSet>(g)->name;
             case kCadCell:
                 return EntityAs<CadCell>(g)->name;
             default:

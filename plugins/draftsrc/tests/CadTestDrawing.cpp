@@ -51,7 +51,9 @@ InMemoryTable::InMemoryTable(std::unique_ptr<CadDrawing> drawing, int32_t featur
     : pending_(std::make_shared<std::unique_ptr<CadDrawing>>(std::move(drawing))) {
     folder_.Write(name, "");
     DrawingReaders readers;
-    const auto hand = [pending = pending_](const std::string&) { return std::move(*pending); };
+    const auto hand = [pending = pending_](const std::string&, const CadReadOptions&) {
+        return std::move(*pending);
+    };
     readers.readDxf = hand;
     readers.readDgn = hand;
     cache_ = std::make_unique<DrawingCache>(readers);

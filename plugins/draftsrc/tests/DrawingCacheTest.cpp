@@ -19,7 +19,7 @@ struct RecordingReaders {
     DrawingReaders Make() {
         DrawingReaders readers;
         auto make = [this](std::string name) {
-            return [this, name](const std::string&) {
+            return [this, name](const std::string&, const CadReadOptions&) {
                 calls.push_back(name);
                 return std::make_unique<CadDrawing>();
             };

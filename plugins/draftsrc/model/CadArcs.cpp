@@ -1,4 +1,4 @@
-#include "plugins/draftsrc/source/CadArcs.h"
+#include "plugins/draftsrc/model/CadArcs.h"
 
 #include <cmath>
 

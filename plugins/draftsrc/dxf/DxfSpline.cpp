@@ -1,0 +1,113 @@
+#include <cstdint>
+#include <vector>
+
+#include "plugins/draftsrc/dxf/DxfWholeEntities.h"
+#include "plugins/draftsrc/model/SplineCurve.h"
+
+// SPLINE: poles (10/20/30), knots (40), weights (41), fit points (11/21/31),
+// degree (71). The curve is traced from its poles; a spline given by fit
+// points alone is drawn through them. A HELIX is a spline too: its own
+// groups, after its subclass marker, reuse those codes and are passed over.
+
+namespace draftsrc {
+
+namespace {
+
+// No drawing program writes more; a file claiming more is cut there.
+constexpr std::size_t kMaxSplineValues = std::size_t{1} << 16;
+constexpr std::size_t kMaxSplinePoints = std::size_t{1} << 16;
+
+// Coordinates arrive one group at a time: x starts a point, y and z fill
+// the last one.
+void SetCoordinate(std::vector<CadPoint3>& points, int axis, double value) {
+    if (axis == 0) {
+        if (points.size() < kMaxSplineValues) {
+            points.push_back({value, 0, 0});
+        }
+        return;
+    }
+    if (!points.empty()) {
+        (axis == 1 ? points.back().y : points.back().z) = value;
+    }
+}
+
+}  // namespace
+
+CadEntity* ReadDxfSpline(DxfFamilyContext& context) {
+    DxfGroupReader& reader = context.state.groups;
+    std::vector<CadPoint3> poles;
+    std::vector<CadPoint3> fitPoints;
+    std::vector<double> knots;
+    std::vector<double> weights;
+    int degree = 3;
+    int32_t flags = 0;
+    bool helixGroups = false;
+    for (int16_t code = reader.ReadCode(); code != 0; code = reader.ReadCode()) {
+        if (context.ReadCommon(code)) {
+            continue;
+        }
+        if (code == 100) {
+            helixGroups = reader.ReadString() == "AcDbHelix";
+            continue;
+        }
+        if (helixGroups) {
+            reader.SkipValue();
+            continue;
+        }
+        switch (code) {
+            case 10:
+            case 20:
+            case 30:
+                SetCoordinate(poles, code / 10 - 1, reader.ReadReal());
+                break;
+            case 11:
+            case 21:
+            case 31:
+                SetCoordinate(fitPoints, code / 10 - 1, reader.ReadReal());
+                break;
+            case 40:
+                if (knots.size() < kMaxSplineValues + kSplineMaxDegree + 1) {
+                    knots.push_back(reader.ReadReal());
+                } else {
+                    reader.SkipValue();
+                }
+                break;
+            case 41:
+                if (weights.size() < kMaxSplineValues) {
+                    weights.push_back(reader.ReadReal());
+                } else {
+                    reader.SkipValue();
+                }
+                break;
+            case 70:
+                flags = reader.ReadInt16();
+                break;
+            case 71:
+                degree = reader.ReadInt16();
+                break;
+            default:
+                reader.SkipValue();
+                break;
+        }
+    }
+    std::vector<CadPoint3> points;
+    const SplineCurve curve{degree, poles, knots, weights};
+    const std::size_t room = context.TakeCurvePoints(kMaxSplinePoints);
+    if (!TraceSpline(curve, SplineTolerance(poles), room, points)) {
+        // Fit points lie on the curve; failing those, the poles frame it.
+        points = fitPoints.size() >= 2 ? fitPoints : poles;
+    }
+    const bool closed = (flags & 1) != 0;
+    if (closed && points.size() > 2) {
+        const CadPoint3 first = points.front();
+        const CadPoint3 last = points.back();
+        if (first.x != last.x || first.y != last.y || first.z != last.z) {
+            points.push_back(first);
+        }
+    }
+    CadPathSet* spline = NewPathSet(context, kCadSpline, points, {0});
+    spline->flags = flags;
+    return spline;
+}
+
+}  // namespace draftsrc

@@ -1,0 +1,54 @@
+#include "plugins/draftsrc/dxf/DxfWholeEntities.h"
+
+#include <algorithm>
+
+namespace draftsrc {
+
+CadEntity* DxfWholeEntities::Parse(std::string_view name) {
+    using Reader = CadEntity* (*)(DxfFamilyContext&);
+    static constexpr std::pair<std::string_view, Reader> kFamilies[] = {
+        {"SPLINE", ReadDxfSpline},       {"HELIX", ReadDxfSpline},
+        {"HATCH", ReadDxfHatch},         {"DIMENSION", ReadDxfDimension},
+        {"LEADER", ReadDxfLeader},       {"MULTILEADER", ReadDxfMultiLeader},
+        {"MLEADER", ReadDxfMultiLeader}, {"MLINE", ReadDxfMLineElements},
+    };
+    // An attribute definition carries the groups of an attribute, its
+    // default value in group 1.
+    if (name == "ATTDEF") {
+        CadEntity* definition = common_.Parse("ATTRIB");
+        definition->kind = kCadAttributeDefinition;
+        return definition;
+    }
+    for (const auto& [spelling, reader] : kFamilies) {
+        if (spelling == name) {
+            DxfFamilyContext context{state_, common_, CadGraphic{}};
+            return reader(context);
+        }
+    }
+    return nullptr;
+}
+
+std::size_t DxfFamilyContext::TakeCurvePoints(std::size_t wanted) {
+    const std::size_t taken =
+        static_cast<std::size_t>(std::min<uint64_t>(wanted, state.curvePointRoom));
+    state.curvePointRoom -= taken;
+    return taken;
+}
+
+CadPathSet* NewPathSet(DxfFamilyContext& context, int32_t kind,
+                       const std::vector<CadPoint3>& points,
+                       const std::vector<int32_t>& partStarts) {
+    DrawingArena& arena = context.state.drawing.arena;
+    auto* record = arena.New<CadPathSet>();
+    static_cast<CadGraphic&>(*record) = context.header;
+    record->kind = kind;
+    record->points = arena.NewArray<CadPoint3>(points.size());
+    std::copy(points.begin(), points.end(), record->points);
+    record->pointCount = static_cast<int32_t>(points.size());
+    record->partStarts = arena.NewArray<int32_t>(partStarts.size());
+    std::copy(partStarts.begin(), partStarts.end(), record->partStarts);
+    record->partCount = static_cast<int32_t>(partStarts.size());
+    return record;
+}
+
+}  // namespace draftsrc
