@@ -1,6 +1,7 @@
 // libFuzzer entry for the DXF reading path: reads the input as a drawing,
-// touches everything the drawing holds, then serves it through the feature
-// tables as a user's drawing is, so that a bad record shows wherever it does.
+// by default and whole, touches everything each drawing holds, then serves
+// it through the feature tables as a user's drawing is, so that a bad record
+// shows wherever it does.
 
 #include <cstddef>
 #include <cstdint>
@@ -58,6 +59,14 @@ std::size_t TouchList(const CadDrawing& drawing, const CadEntity* first) {
             }
         } else if (const auto* insert = EntityAs<CadInsert>(e)) {
             sum += drawing.Block(insert->block) != nullptr;
+        } else if (const auto* paths = EntityAs<CadPathSet>(e)) {
+            for (int i = 0; i < paths->partCount; ++i) {
+                sum += static_cast<std::size_t>(paths->partStarts[i]);
+            }
+            for (int i = 0; i < paths->pointCount; ++i) {
+                sum += paths->points[i].x != 0;
+            }
+            sum += Touch(paths->name);
         }
     }
     if (count == kMaxRecords) {
@@ -66,10 +75,8 @@ std::size_t TouchList(const CadDrawing& drawing, const CadEntity* first) {
     return sum;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    auto drawing = ReadDxfDrawingFromMemory(data, size);
+void ReadAndServe(const uint8_t* data, std::size_t size, const CadReadOptions& options) {
+    auto drawing = ReadDxfDrawingFromMemory(data, size, options);
     std::size_t sum = TouchList(*drawing, drawing->firstEntity);
     for (int i = 0; i < drawing->BlockCount(); ++i) {
         sum += TouchList(*drawing, drawing->Block(i));
@@ -83,5 +90,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     volatile std::size_t keep = sum;  // the walk must not be optimised away
     (void)keep;
     fuzz::WalkCadTables(std::move(drawing), "drawing.dxf");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    ReadAndServe(data, size, CadReadOptions{false});
+    ReadAndServe(data, size, CadReadOptions{true});
     return 0;
 }
