@@ -1,6 +1,6 @@
 #include "plugins/draftsrc/dwg/DwgLz77.h"
 
-#include <cstring>
+#include "plugins/draftsrc/dwg/DwgLzCopy.h"
 
 namespace draftsrc {
 
@@ -54,17 +54,6 @@ std::size_t LiteralLength(Input& in, uint8_t& opcode) {
     return b + 3u;
 }
 
-// Copies between ranges that do not overlap, eight bytes a step: most runs
-// are short, too short to be worth a call.
-void CopyBytes(uint8_t* to, const uint8_t* from, std::size_t count) {
-    for (; count >= 8; count -= 8, to += 8, from += 8) {
-        std::memcpy(to, from, 8);
-    }
-    for (std::size_t i = 0; i < count; ++i) {
-        to[i] = from[i];
-    }
-}
-
 }  // namespace
 
 std::ptrdiff_t DwgLz77Decompress(std::span<const uint8_t> compressed, std::span<uint8_t> out,
@@ -93,7 +82,7 @@ std::ptrdiff_t DwgLz77Decompress(std::span<const uint8_t> compressed, std::span<
             reason = "compressed data runs past its page";
             return false;
         }
-        CopyBytes(out.data() + written, compressed.data() + in.at, count);
+        DwgCopyBytes(out.data() + written, compressed.data() + in.at, count);
         written += count;
         in.at += count;
         return true;
@@ -156,15 +145,7 @@ std::ptrdiff_t DwgLz77Decompress(std::span<const uint8_t> compressed, std::span<
         if (!fit(length)) {
             return -1;
         }
-        uint8_t* to = out.data() + written;
-        const uint8_t* from = to - distance;
-        if (distance >= length) {
-            CopyBytes(to, from, length);
-        } else {
-            for (std::size_t i = 0; i < length; ++i) {
-                to[i] = from[i];  // repeats what it writes
-            }
-        }
+        DwgCopyBack(out.data() + written, distance, length);
         written += length;
         if (!full && !copyLiterals(literals)) {
             return -1;

@@ -1,8 +1,9 @@
 #include "plugins/draftsrc/dwg/DwgR2007Lz.h"
 
 #include <array>
-#include <cstring>
 #include <utility>
+
+#include "plugins/draftsrc/dwg/DwgLzCopy.h"
 
 namespace draftsrc {
 
@@ -218,15 +219,7 @@ class Decoder {
         if (length > out_.size() - written_) {
             return Fail("compressed data expands past its declared size");
         }
-        uint8_t* to = out_.data() + written_;
-        const uint8_t* from = to - distance;
-        if (distance >= length) {
-            std::memcpy(to, from, length);
-        } else {
-            for (std::size_t i = 0; i < length; ++i) {
-                to[i] = from[i];  // repeats what it writes
-            }
-        }
+        DwgCopyBack(out_.data() + written_, distance, length);
         written_ += length;
         return true;
     }
