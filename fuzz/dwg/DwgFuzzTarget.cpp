@@ -1,6 +1,7 @@
-// libFuzzer entry for the DWG reading path: reads the input as a drawing and
-// serves it through the feature tables as a user's drawing is, so that a bad
-// record shows wherever it does.
+// libFuzzer entry for the DWG reading path, shared by the release families
+// (each with its own seeds): reads the input as a drawing and serves it
+// through the feature tables as a user's drawing is, so that a bad record
+// shows wherever it does.
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstring>
 
 namespace draftsrc {
 
@@ -70,64 +69,38 @@ void DwgBitReader::SetEnd(uint64_t bit) {
     }
 }
 
-uint64_t DwgBitReader::Bits(int count) {
+// Near the end of the span the window holds fewer than eight bytes, the
+// missing ones read as zeros; a read past the limit fails.
+uint64_t DwgBitReader::BitsNearEnd(int count) {
     if (failed_ || BitsLeft() < static_cast<uint64_t>(count)) {
         failed_ = true;
         position_ = end_;
         return 0;
     }
-    uint64_t value = 0;
-    while (count > 0) {
-        const uint8_t byte = bytes_[position_ >> 3];
-        const int offset = static_cast<int>(position_ & 7);
-        const int take = std::min(count, 8 - offset);
-        const unsigned chunk = (byte >> (8 - offset - take)) & ((1u << take) - 1);
-        value = value << take | chunk;
-        position_ += static_cast<uint64_t>(take);
-        count -= take;
-    }
-    return value;
-}
-
-int DwgBitReader::Bit() {
-    return static_cast<int>(Bits(1));
-}
-
-uint8_t DwgBitReader::BitPair() {
-    return static_cast<uint8_t>(Bits(2));
-}
-
-int16_t DwgBitReader::RawShort() {
-    if (BitsLeft() < 16) {
-        Bits(16);  // fails
+    if (count == 0) {
         return 0;
     }
-    const uint16_t low = RawChar();
-    return static_cast<int16_t>(low | RawChar() << 8);
+    const std::size_t first = static_cast<std::size_t>(position_ >> 3);
+    uint64_t window = 0;
+    for (std::size_t i = first; i < bytes_.size() && i < first + 8; ++i) {
+        window |= uint64_t{bytes_[i]} << (56 - 8 * (i - first));
+    }
+    return TakeBits(window, count);
+}
+
+// Raw values are stored least significant byte first.
+int16_t DwgBitReader::RawShort() {
+    return static_cast<int16_t>(__builtin_bswap16(static_cast<uint16_t>(Bits(16))));
 }
 
 int32_t DwgBitReader::RawLong() {
-    if (BitsLeft() < 32) {
-        Bits(32);  // fails
-        return 0;
-    }
-    uint32_t value = 0;
-    for (int i = 0; i < 4; ++i) {
-        value |= static_cast<uint32_t>(RawChar()) << (8 * i);
-    }
-    return static_cast<int32_t>(value);
+    return static_cast<int32_t>(__builtin_bswap32(static_cast<uint32_t>(Bits(32))));
 }
 
 double DwgBitReader::RawDouble() {
-    if (BitsLeft() < 64) {
-        Bits(64);  // fails
-        return 0.0;
-    }
-    uint64_t value = 0;
-    for (int i = 0; i < 8; ++i) {
-        value |= static_cast<uint64_t>(RawChar()) << (8 * i);
-    }
-    return std::bit_cast<double>(value);
+    const uint64_t low = __builtin_bswap32(static_cast<uint32_t>(Bits(32)));
+    const uint64_t high = __builtin_bswap32(static_cast<uint32_t>(Bits(32)));
+    return failed_ ? 0.0 : std::bit_cast<double>(high << 32 | low);
 }
 
 int16_t DwgBitReader::BitShort() {
@@ -179,30 +152,26 @@ double DwgBitReader::BitDouble() {
     }
 }
 
+// The stored bytes replace the fallback's low four bytes, or its low six
+// (bytes 4 and 5 stored first).
 double DwgBitReader::DefaultDouble(double fallback) {
-    uint8_t bytes[8];
-    std::memcpy(bytes, &fallback, 8);
+    uint64_t value = std::bit_cast<uint64_t>(fallback);
     switch (BitPair()) {
         case 0:
             return fallback;
         case 1:
-            for (int i = 0; i < 4; ++i) {
-                bytes[i] = RawChar();
-            }
+            value = (value & ~uint64_t{0xFFFFFFFF}) | static_cast<uint32_t>(RawLong());
             break;
-        case 2:
-            bytes[4] = RawChar();
-            bytes[5] = RawChar();
-            for (int i = 0; i < 4; ++i) {
-                bytes[i] = RawChar();
-            }
+        case 2: {
+            const uint64_t middle = static_cast<uint16_t>(RawShort());
+            value = (value & ~uint64_t{0xFFFFFFFFFFFF}) | middle << 32 |
+                    static_cast<uint32_t>(RawLong());
             break;
+        }
         default:
             return RawDouble();
     }
-    double value;
-    std::memcpy(&value, bytes, 8);
-    return value;
+    return failed_ ? 0.0 : std::bit_cast<double>(value);
 }
 
 int64_t DwgBitReader::ModularChar(bool isUnsigned) {
@@ -272,6 +241,10 @@ DwgHandleRef DwgBitReader::Handle() {
     const uint8_t head = RawChar();
     ref.code = head >> 4;
     const int count = head & 0x0F;
+    if (count <= 7) {
+        ref.value = Bits(8 * count);  // most significant byte first
+        return ref;
+    }
     for (int i = 0; i < count; ++i) {
         ref.value = ref.value << 8 | RawChar();
     }

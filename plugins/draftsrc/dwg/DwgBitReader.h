@@ -1,6 +1,8 @@
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 
@@ -46,8 +48,8 @@ class DwgBitReader {
     void AlignToByte() { Seek((position_ + 7) / 8 * 8); }
 
     // B, BB.
-    int Bit();
-    uint8_t BitPair();
+    int Bit() { return static_cast<int>(Bits(1)); }
+    uint8_t BitPair() { return static_cast<uint8_t>(Bits(2)); }
     // Raw values at the current bit position: RC, RS, RL, RD.
     uint8_t RawChar() { return static_cast<uint8_t>(Bits(8)); }
     int16_t RawShort();
@@ -82,7 +84,27 @@ class DwgBitReader {
     std::string UnicodeText();
 
   private:
-    uint64_t Bits(int count);
+    // The next `count` bits (at most 57), most significant first: one load
+    // of the eight bytes that hold them, away from the end of the span.
+    uint64_t Bits(int count) {
+        const uint64_t first = position_ >> 3;
+        if (failed_ || BitsLeft() < static_cast<uint64_t>(count) || count == 0 ||
+            bytes_.size() - first < 8) {
+            return BitsNearEnd(count);
+        }
+        uint64_t window;
+        std::memcpy(&window, bytes_.data() + first, 8);
+        if constexpr (std::endian::native == std::endian::little) {
+            window = __builtin_bswap64(window);
+        }
+        return TakeBits(window, count);
+    }
+    uint64_t TakeBits(uint64_t window, int count) {
+        const int offset = static_cast<int>(position_ & 7);
+        position_ += static_cast<uint64_t>(count);
+        return window << offset >> (64 - count);
+    }
+    uint64_t BitsNearEnd(int count);
 
     std::span<const uint8_t> bytes_;
     DwgRelease release_ = DwgRelease::R2000;

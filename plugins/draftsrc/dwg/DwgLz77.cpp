@@ -1,5 +1,7 @@
 #include "plugins/draftsrc/dwg/DwgLz77.h"
 
+#include "plugins/draftsrc/dwg/DwgLzCopy.h"
+
 namespace draftsrc {
 
 namespace {
@@ -55,21 +57,34 @@ std::size_t LiteralLength(Input& in, uint8_t& opcode) {
 }  // namespace
 
 std::ptrdiff_t DwgLz77Decompress(std::span<const uint8_t> compressed, std::span<uint8_t> out,
-                                 std::string& reason) {
+                                 std::string& reason, DwgLz77Overflow overflow) {
     Input in{compressed};
     std::size_t written = 0;
-    auto copyLiterals = [&](std::size_t count) {
-        if (count > out.size() - written) {
+    bool full = false;  // stopped where `out` ends
+    // How much of `count` bytes fits; false when they may not be cut.
+    auto fit = [&](std::size_t& count) {
+        if (count <= out.size() - written) {
+            return true;
+        }
+        if (overflow == DwgLz77Overflow::kRefuse) {
             reason = "compressed data expands past its declared size";
+            return false;
+        }
+        count = out.size() - written;
+        full = true;
+        return true;
+    };
+    auto copyLiterals = [&](std::size_t count) {
+        if (!fit(count)) {
             return false;
         }
         if (count > compressed.size() - in.at) {
             reason = "compressed data runs past its page";
             return false;
         }
-        for (std::size_t i = 0; i < count; ++i) {
-            out[written++] = compressed[in.at++];
-        }
+        DwgCopyBytes(out.data() + written, compressed.data() + in.at, count);
+        written += count;
+        in.at += count;
         return true;
     };
 
@@ -77,7 +92,7 @@ std::ptrdiff_t DwgLz77Decompress(std::span<const uint8_t> compressed, std::span<
     if (!copyLiterals(LiteralLength(in, opcode))) {
         return -1;
     }
-    for (;;) {
+    while (!full) {
         if (opcode == 0) {
             opcode = in.Next();
         }
@@ -86,7 +101,7 @@ std::ptrdiff_t DwgLz77Decompress(std::span<const uint8_t> compressed, std::span<
             return -1;
         }
         if (opcode == 0x11) {
-            return static_cast<std::ptrdiff_t>(written);
+            break;
         }
         std::size_t length = 0;
         std::size_t offset = 0;
@@ -127,18 +142,17 @@ std::ptrdiff_t DwgLz77Decompress(std::span<const uint8_t> compressed, std::span<
             reason = "compressed data refers back before its start";
             return -1;
         }
-        if (length > out.size() - written) {
-            reason = "compressed data expands past its declared size";
+        if (!fit(length)) {
             return -1;
         }
-        for (std::size_t i = 0; i < length; ++i, ++written) {
-            out[written] = out[written - distance];  // may overlap what it writes
-        }
-        if (!copyLiterals(literals)) {
+        DwgCopyBack(out.data() + written, distance, length);
+        written += length;
+        if (!full && !copyLiterals(literals)) {
             return -1;
         }
         opcode = next;
     }
+    return static_cast<std::ptrdiff_t>(written);
 }
 
 }  // namespace draftsrc

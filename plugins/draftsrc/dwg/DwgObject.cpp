@@ -21,7 +21,10 @@ bool DwgObject::Open(const DwgSections& sections, uint64_t offset) {
     if (prefix.Failed() || size == 0 || size > all.size() - start || handleBits > size * 8) {
         return false;
     }
-    data = DwgBitReader(all.subspan(start, size), release_, DwgCodePageNumber(sections.codePage));
+    // The reader's bytes run on past the object so that its last bytes are
+    // read as fast as the rest; its limit is the object's end.
+    data = DwgBitReader(all.subspan(start), release_, DwgCodePageNumber(sections.codePage));
+    data.SetEnd(size * 8);
     type = data.ObjectType();
     handleStart_ = size * 8;
     if (From(DwgRelease::R2010)) {

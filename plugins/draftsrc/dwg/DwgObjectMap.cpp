@@ -1,5 +1,6 @@
 #include "plugins/draftsrc/dwg/DwgObjectMap.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "plugins/draftsrc/dwg/DwgBitReader.h"
@@ -13,10 +14,60 @@ namespace {
 constexpr uint8_t kClassesSentinel[16] = {0x8D, 0xA1, 0xC4, 0xB8, 0xC4, 0xA9, 0xF8, 0xC5,
                                           0xC0, 0xDC, 0xF4, 0x5F, 0xE7, 0xCF, 0xB6, 0x8A};
 
+// The map lists handles in rising order; a map that does not is sorted,
+// and a handle it gives twice keeps its last place. A map whose handles
+// span no more than a few times their number is indexed by handle too.
+void Index(DwgObjectMap& map) {
+    constexpr uint64_t kMaxSpread = 4;
+    std::vector<DwgObjectMap::Entry>& entries = map.entries;
+    auto byHandle = [](const DwgObjectMap::Entry& a, const DwgObjectMap::Entry& b) {
+        return a.handle < b.handle;
+    };
+    auto same = [](const DwgObjectMap::Entry& a, const DwgObjectMap::Entry& b) {
+        return a.handle == b.handle;
+    };
+    if (!std::is_sorted(entries.begin(), entries.end(), byHandle) ||
+        std::adjacent_find(entries.begin(), entries.end(), same) != entries.end()) {
+        std::stable_sort(entries.begin(), entries.end(), byHandle);
+        std::size_t kept = 0;
+        for (const DwgObjectMap::Entry& entry : entries) {
+            if (kept > 0 && entries[kept - 1].handle == entry.handle) {
+                entries[kept - 1] = entry;
+            } else {
+                entries[kept++] = entry;
+            }
+        }
+        entries.resize(kept);
+    }
+    if (entries.empty() || entries.size() >= DwgObjectMap::kNoEntry ||
+        entries.back().handle - entries.front().handle >= kMaxSpread * entries.size()) {
+        return;
+    }
+    map.byHandle.assign(entries.back().handle - entries.front().handle + 1, DwgObjectMap::kNoEntry);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        map.byHandle[entries[i].handle - entries.front().handle] = static_cast<uint32_t>(i);
+    }
+}
+
 }  // namespace
+
+std::size_t DwgObjectMap::Find(uint64_t handle) const {
+    if (!byHandle.empty()) {
+        const uint64_t at = handle - entries.front().handle;
+        return at < byHandle.size() && byHandle[at] != kNoEntry ? byHandle[at] : npos;
+    }
+    const auto found =
+        std::lower_bound(entries.begin(), entries.end(), handle,
+                         [](const Entry& entry, uint64_t wanted) { return entry.handle < wanted; });
+    return found != entries.end() && found->handle == handle
+               ? static_cast<std::size_t>(found - entries.begin())
+               : npos;
+}
 
 bool ReadDwgObjectMap(const DwgSections& sections, DwgObjectMap& map, std::string& reason) {
     const std::span<const uint8_t> bytes = sections.handles;
+    // Each entry takes at least two bytes.
+    map.entries.reserve(bytes.size() / 2);
     std::size_t at = 0;
     for (;;) {
         if (bytes.size() - at < 2) {
@@ -34,6 +85,7 @@ bool ReadDwgObjectMap(const DwgSections& sections, DwgObjectMap& map, std::strin
             return false;
         }
         if (size == 2) {
+            Index(map);
             return true;
         }
         DwgBitReader reader(bytes.subspan(at + 2, size - 2), sections.release);
@@ -49,9 +101,7 @@ bool ReadDwgObjectMap(const DwgSections& sections, DwgObjectMap& map, std::strin
                 reason = "the object map points outside the object data";
                 return false;
             }
-            if (map.offsets.insert_or_assign(handle, static_cast<uint64_t>(offset)).second) {
-                map.handles.push_back(handle);
-            }
+            map.entries.push_back({handle, static_cast<uint64_t>(offset)});
         }
         at += size + 2;
     }

@@ -9,11 +9,22 @@
 
 namespace draftsrc {
 
-// Where each object lies: handle to offset into the object data, in the
-// order the map lists them.
+// Where each object lies: its handle and its offset into the object data,
+// sorted by handle, each handle once (the last place the map gives it).
 struct DwgObjectMap {
-    std::unordered_map<uint64_t, uint64_t> offsets;
-    std::vector<uint64_t> handles;
+    struct Entry {
+        uint64_t handle = 0;
+        uint64_t offset = 0;
+    };
+    std::vector<Entry> entries;
+    // Entry indices by handle less the first handle (kNoEntry in the gaps),
+    // for the usual map whose handles leave few gaps; empty for a sparse one.
+    static constexpr uint32_t kNoEntry = UINT32_MAX;
+    std::vector<uint32_t> byHandle;
+
+    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+    // The index of the handle's entry, or npos.
+    std::size_t Find(uint64_t handle) const;
 };
 
 // Reads the object map; false, with the reason, when a block of it does not

@@ -12,8 +12,17 @@ uint32_t DwgPageChecksum(uint32_t seed, std::span<const uint8_t> bytes) {
     uint32_t sum2 = seed >> 16;
     while (!bytes.empty()) {
         const std::size_t chunk = std::min(kChunk, bytes.size());
-        for (uint8_t byte : bytes.first(chunk)) {
-            sum1 += byte;
+        const uint8_t* b = bytes.data();
+        std::size_t at = 0;
+        // Eight bytes a step: the same sums with a shorter chain of additions.
+        for (; at + 8 <= chunk; at += 8) {
+            sum2 += 8 * sum1 + 8u * b[at] + 7u * b[at + 1] + 6u * b[at + 2] + 5u * b[at + 3] +
+                    4u * b[at + 4] + 3u * b[at + 5] + 2u * b[at + 6] + b[at + 7];
+            sum1 += 0u + b[at] + b[at + 1] + b[at + 2] + b[at + 3] + b[at + 4] + b[at + 5] +
+                    b[at + 6] + b[at + 7];
+        }
+        for (; at < chunk; ++at) {
+            sum1 += b[at];
             sum2 += sum1;
         }
         sum1 %= kModulus;

@@ -75,15 +75,13 @@ struct SectionDescription {
     std::vector<PageRef> pages;
 };
 
-bool ReadFileHeader(std::span<const uint8_t> file, FileHeader& header, std::string& reason) {
-    if (file.size() < kFirstPageAt) {
-        reason = "the file is shorter than its header";
-        return false;
-    }
+// One copy of the encrypted file header.
+bool DecryptFileHeader(std::span<const uint8_t> encrypted, FileHeader& header,
+                       std::string& reason) {
     static constexpr auto kMask = MakeFileHeaderMask();
     std::array<uint8_t, kFileHeaderSize> plain{};
     for (std::size_t i = 0; i < kFileHeaderSize; ++i) {
-        plain[i] = file[kFileHeaderAt + i] ^ kMask[i];
+        plain[i] = encrypted[i] ^ kMask[i];
     }
     if (std::memcmp(plain.data(), "AcFssFcAJMB", 12) != 0) {
         reason = "the file header's signature does not hold";
@@ -99,6 +97,25 @@ bool ReadFileHeader(std::span<const uint8_t> file, FileHeader& header, std::stri
     header.pageMapAddress = bytes.U64(0x54) + kFirstPageAt;
     header.sectionMapId = bytes.U32(0x5C);
     return true;
+}
+
+// The file header at 0x80, or when it does not hold its copy, which ends the
+// file; the reason is the first copy's.
+bool ReadFileHeader(std::span<const uint8_t> file, FileHeader& header, std::string& reason) {
+    if (file.size() < kFirstPageAt) {
+        reason = "the file is shorter than its header";
+        return false;
+    }
+    if (DecryptFileHeader(file.subspan(kFileHeaderAt, kFileHeaderSize), header, reason)) {
+        return true;
+    }
+    std::string copyReason;
+    if (file.size() >= kFirstPageAt + kFileHeaderSize &&
+        DecryptFileHeader(file.last(kFileHeaderSize), header, copyReason)) {
+        reason.clear();
+        return true;
+    }
+    return false;
 }
 
 // A system page (page map or section map) at `address`: its header and
@@ -235,12 +252,13 @@ bool ReadSectionMap(std::span<const uint8_t> file, const FileHeader& header, con
     return true;
 }
 
-// One data page of `section`, decrypted, checked and decompressed into
-// `page` (sized to the section's page size), then copied to its place in
-// `out` (sized to the section already).
+// One data page of `section`, decrypted, checked and decompressed straight
+// into its place in `out` (sized to the section already). Pages fill the
+// section's page size; of the last one only what the section holds is
+// decompressed.
 bool ReadDataPage(std::span<const uint8_t> file, const PageMap& pages,
-                  const SectionDescription& section, const PageRef& ref, std::vector<uint8_t>& page,
-                  std::vector<uint8_t>& out, std::string& reason) {
+                  const SectionDescription& section, const PageRef& ref, std::vector<uint8_t>& out,
+                  std::string& reason) {
     const auto where = pages.find(ref.number);
     if (where == pages.end()) {
         reason = section.name + " names a page the section page map does not list";
@@ -290,23 +308,25 @@ bool ReadDataPage(std::span<const uint8_t> file, const PageMap& pages,
         reason = section.name + " has a page past the section's size";
         return false;
     }
-    std::size_t produced = compressedSize;
+    const uint64_t room = out.size() - start;
+    const bool last = room < section.maxPageSize;
+    const auto place =
+        std::span(out).subspan(static_cast<std::size_t>(start),
+                               static_cast<std::size_t>(last ? room : section.maxPageSize));
     if (section.compressed) {
         std::string why;
-        const auto size = DwgLz77Decompress(compressed, page, why);
-        if (size < 0) {
+        if (DwgLz77Decompress(compressed, place, why,
+                              last ? DwgLz77Overflow::kStop : DwgLz77Overflow::kRefuse) < 0) {
             reason = section.name + " does not decompress: " + why;
             return false;
         }
-        produced = static_cast<std::size_t>(size);
-    } else if (compressedSize <= page.size()) {
-        std::copy(compressed.begin(), compressed.end(), page.begin());
+    } else if (compressedSize <= section.maxPageSize) {
+        std::copy_n(compressed.begin(), std::min<std::size_t>(compressedSize, place.size()),
+                    place.begin());
     } else {
         reason = section.name + " has a page larger than its section's pages";
         return false;
     }
-    const auto used = std::min<uint64_t>(produced, out.size() - start);
-    std::copy_n(page.begin(), used, out.begin() + static_cast<std::ptrdiff_t>(start));
     return true;
 }
 
@@ -339,9 +359,8 @@ bool AssembleSection(std::span<const uint8_t> file, const PageMap& pages,
         return false;
     }
     out.assign(static_cast<std::size_t>(section.size), 0);  // omitted pages stay zero
-    std::vector<uint8_t> page(section.maxPageSize);
     for (const PageRef& ref : section.pages) {
-        if (!ReadDataPage(file, pages, section, ref, page, out, reason)) {
+        if (!ReadDataPage(file, pages, section, ref, out, reason)) {
             return false;
         }
     }

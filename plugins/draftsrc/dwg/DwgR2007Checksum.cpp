@@ -20,10 +20,17 @@ uint32_t DwgR2007PageChecksum(uint64_t seed, std::span<const uint8_t> bytes) {
     while (!bytes.empty()) {
         const auto chunk = bytes.first(std::min(kChunk, bytes.size()));
         std::size_t at = 0;
+        // Eight bytes a step: the same sums with a shorter chain of additions.
         for (; at + 8 <= chunk.size(); at += 8) {
-            for (uint8_t i : kDwgR2007GroupOrder) {
-                add(chunk[at + i]);
+            uint32_t weighted = 0;
+            uint32_t plain = 0;
+            for (std::size_t k = 0; k < 8; ++k) {
+                const uint32_t byte = chunk[at + kDwgR2007GroupOrder[k]];
+                weighted += static_cast<uint32_t>(8 - k) * byte;
+                plain += byte;
             }
+            sum2 += 8 * sum1 + weighted;
+            sum1 += plain;
         }
         const std::size_t tail = chunk.size() - at;
         for (std::size_t i = 0; i < tail; ++i) {

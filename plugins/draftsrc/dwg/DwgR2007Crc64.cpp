@@ -38,6 +38,22 @@ constexpr std::array<uint64_t, 256> MirroredTable() {
 constexpr auto kNormalTable = NormalTable();
 constexpr auto kMirroredTable = MirroredTable();
 
+// The mirrored CRC eight bytes a step: table k gives a byte's effect on the
+// CRC k bytes on.
+constexpr std::array<std::array<uint64_t, 256>, 8> MirroredSlices() {
+    std::array<std::array<uint64_t, 256>, 8> slices{};
+    slices[0] = kMirroredTable;
+    for (std::size_t k = 1; k < 8; ++k) {
+        for (std::size_t i = 0; i < 256; ++i) {
+            const uint64_t previous = slices[k - 1][i];
+            slices[k][i] = (previous >> 8) ^ kMirroredTable[previous & 0xFF];
+        }
+    }
+    return slices;
+}
+
+constexpr auto kMirroredSlices = MirroredSlices();
+
 template <class Step>
 uint64_t InFileOrder(std::span<const uint8_t> bytes, uint64_t crc, Step step) {
     std::size_t at = 0;
@@ -62,8 +78,22 @@ uint64_t DwgR2007NormalCrc(std::span<const uint8_t> bytes, uint64_t seed) {
 }
 
 uint64_t DwgR2007MirroredCrc(std::span<const uint8_t> bytes, uint64_t seed) {
-    return InFileOrder(bytes, seed, [](uint64_t crc, uint8_t byte) {
-        return kMirroredTable[(crc ^ byte) & 0xFF] ^ (crc >> 8);
+    uint64_t crc = seed;
+    const std::size_t groups = bytes.size() / 8 * 8;
+    for (std::size_t at = 0; at < groups; at += 8) {
+        uint64_t word = 0;
+        for (std::size_t k = 0; k < 8; ++k) {
+            word |= uint64_t{bytes[at + kDwgR2007GroupOrder[k]]} << (8 * k);
+        }
+        crc ^= word;
+        uint64_t next = 0;
+        for (std::size_t k = 0; k < 8; ++k) {
+            next ^= kMirroredSlices[7 - k][(crc >> (8 * k)) & 0xFF];
+        }
+        crc = next;
+    }
+    return InFileOrder(bytes.subspan(groups), crc, [](uint64_t value, uint8_t byte) {
+        return kMirroredTable[(value ^ byte) & 0xFF] ^ (value >> 8);
     });
 }
 

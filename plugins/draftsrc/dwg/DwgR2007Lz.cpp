@@ -3,6 +3,8 @@
 #include <array>
 #include <utility>
 
+#include "plugins/draftsrc/dwg/DwgLzCopy.h"
+
 namespace draftsrc {
 
 namespace {
@@ -52,15 +54,38 @@ constexpr std::array<Layout, 33> kLiteralLayouts = {{
     {{{16, 16}, {16, 0}}},
 }};
 
-void CopyLiteralPiece(const uint8_t* from, std::size_t count, uint8_t*& to) {
+// Where each byte of a run of `count` literals comes from in the stream:
+// the layouts flattened, each piece's offset added to those of its parts.
+using Sources = std::array<std::array<uint8_t, 32>, 33>;
+
+constexpr void Flatten(std::size_t count, uint8_t base, std::array<uint8_t, 32>& into,
+                       std::size_t& filled) {
     if (count == 1) {
-        *to++ = *from;
+        into[filled++] = base;
         return;
     }
     for (const Piece& piece : kLiteralLayouts[count]) {
         if (piece.count != 0) {
-            CopyLiteralPiece(from + piece.offset, piece.count, to);
+            Flatten(piece.count, static_cast<uint8_t>(base + piece.offset), into, filled);
         }
+    }
+}
+
+constexpr Sources MakeSources() {
+    Sources sources{};
+    for (std::size_t count = 1; count < sources.size(); ++count) {
+        std::size_t filled = 0;
+        Flatten(count, 0, sources[count], filled);
+    }
+    return sources;
+}
+
+constexpr Sources kLiteralSources = MakeSources();
+
+void CopyLiteralRun(const uint8_t* from, std::size_t count, uint8_t* to) {
+    const auto& sources = kLiteralSources[count];
+    for (std::size_t i = 0; i < count; ++i) {
+        to[i] = from[sources[i]];
     }
 }
 
@@ -133,14 +158,14 @@ class Decoder {
         }
         uint8_t* to = out_.data() + written_;
         const uint8_t* from = in_.data() + at_;
-        for (; count >= 32; count -= 32, from += 32) {
-            CopyLiteralPiece(from, 32, to);
+        for (; count >= 32; count -= 32, from += 32, to += 32) {
+            CopyLiteralRun(from, 32, to);
         }
         if (count > 0) {
-            CopyLiteralPiece(from, count, to);
+            CopyLiteralRun(from, count, to);
         }
         at_ = static_cast<std::size_t>(from + count - in_.data());
-        written_ = static_cast<std::size_t>(to - out_.data());
+        written_ = static_cast<std::size_t>(to + count - out_.data());
         return true;
     }
 
@@ -194,9 +219,8 @@ class Decoder {
         if (length > out_.size() - written_) {
             return Fail("compressed data expands past its declared size");
         }
-        for (std::size_t i = 0; i < length; ++i, ++written_) {
-            out_[written_] = out_[written_ - distance];  // may overlap what it writes
-        }
+        DwgCopyBack(out_.data() + written_, distance, length);
+        written_ += length;
         return true;
     }
 

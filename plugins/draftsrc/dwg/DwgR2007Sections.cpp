@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -83,20 +84,23 @@ uint64_t Aligned(uint64_t size) {
     return (size + kCrcBlockSize - 1) / kCrcBlockSize * kCrcBlockSize;
 }
 
-// `compressedSize` bytes decompressed to exactly `size`, or copied when
-// they were stored as they are.
-bool Expand(std::span<const uint8_t> stored, uint64_t size, std::vector<uint8_t>& out,
-            std::string& reason) {
-    out.assign(static_cast<std::size_t>(size), 0);
-    if (stored.size() == size) {
+// The stored bytes decompressed to exactly fill `out`, or copied when they
+// were stored as they are.
+bool Expand(std::span<const uint8_t> stored, std::span<uint8_t> out, std::string& reason) {
+    if (stored.size() == out.size()) {
         std::copy(stored.begin(), stored.end(), out.begin());
         return true;
     }
     const auto produced = DwgR2007Decompress(stored, out, reason);
-    if (produced >= 0 && static_cast<uint64_t>(produced) != size) {
+    if (produced >= 0 && static_cast<std::size_t>(produced) != out.size()) {
         reason = "compressed data is short of its declared size";
     }
-    return produced >= 0 && static_cast<uint64_t>(produced) == size;
+    return produced >= 0 && static_cast<std::size_t>(produced) == out.size();
+}
+
+// The checksum of a page's bytes as stored.
+bool StoredCrcHolds(std::span<const uint8_t> stored, uint64_t crcSeed, uint64_t crc) {
+    return DwgR2007MirroredCrc(stored, DwgR2007CrcSeed1(crcSeed, stored.size())) == crc;
 }
 
 bool ReadFileHeader(std::span<const uint8_t> file, FileHeader& header, std::string& reason) {
@@ -104,31 +108,46 @@ bool ReadFileHeader(std::span<const uint8_t> file, FileHeader& header, std::stri
         reason = "the file is shorter than its header";
         return false;
     }
+    // The prefix gives the data's length and checksum; a length that does
+    // not fit fails the check as a wrong checksum does.
+    auto storedData =
+        [](std::span<const uint8_t> decoded) -> std::optional<std::span<const uint8_t>> {
+        const DwgPagedBytes prefix{decoded};
+        // A negative length marks data stored without compression.
+        const auto storedLength = static_cast<int32_t>(prefix.U32(0x18));
+        const uint64_t length =
+            storedLength < 0 ? 0 - static_cast<int64_t>(storedLength) : storedLength;
+        if (!prefix.Holds(kFileHeaderPrefix, length) ||
+            (storedLength < 0 && length != kFileHeaderDataSize)) {
+            return std::nullopt;
+        }
+        return decoded.subspan(kFileHeaderPrefix, length);
+    };
     std::vector<uint8_t> decoded;
-    if (!DwgReedSolomonDecode(DwgReedSolomon::SystemPages(),
-                              file.subspan(kFileHeaderAt, kFileHeaderPageSize), kFileHeaderBlocks,
-                              decoded)) {
+    const DwgCodedPage page = DwgReedSolomonDecodeChecked(
+        DwgReedSolomon::SystemPages(), file.subspan(kFileHeaderAt, kFileHeaderPageSize),
+        kFileHeaderBlocks, decoded, [&](std::span<const uint8_t> candidate) {
+            const auto stored = storedData(candidate);
+            return stored && DwgR2007NormalCrc(*stored, DwgR2007CrcSeed2(0, stored->size())) ==
+                                 DwgPagedBytes{candidate}.U64(0x10);
+        });
+    if (page == DwgCodedPage::kTooMuchDamage) {
         reason = "the file header's error correction finds too much damage";
         return false;
     }
-    const DwgPagedBytes prefix{decoded};
-    // A negative length marks data stored without compression.
-    const auto storedLength = static_cast<int32_t>(prefix.U32(0x18));
-    const uint64_t length =
-        storedLength < 0 ? 0 - static_cast<int64_t>(storedLength) : storedLength;
-    if (!prefix.Holds(kFileHeaderPrefix, length) ||
-        (storedLength < 0 && length != kFileHeaderDataSize)) {
+    const auto storedOrNone = storedData(decoded);
+    if (!storedOrNone) {
         reason = "the file header's data length does not hold";
         return false;
     }
-    const auto stored = std::span(decoded).subspan(kFileHeaderPrefix, length);
-    if (DwgR2007NormalCrc(stored, DwgR2007CrcSeed2(0, length)) != prefix.U64(0x10)) {
+    if (page == DwgCodedPage::kChecksumFails) {
         reason = "the file header's checksum does not hold";
         return false;
     }
-    std::vector<uint8_t> data;
+    const std::span<const uint8_t> stored = *storedOrNone;
+    std::vector<uint8_t> data(kFileHeaderDataSize);
     std::string why;
-    if (!Expand(stored, kFileHeaderDataSize, data, why)) {
+    if (!Expand(stored, data, why)) {
         reason = "the file header does not decompress: " + why;
         return false;
     }
@@ -173,17 +192,22 @@ bool ReadSystemPage(std::span<const uint8_t> file, const SystemPage& page, uint6
         return false;
     }
     std::vector<uint8_t> decoded;
-    if (!DwgReedSolomonDecode(code, file.subspan(address), blocks, decoded)) {
+    const DwgCodedPage coded = DwgReedSolomonDecodeChecked(
+        code, file.subspan(address), blocks, decoded, [&](std::span<const uint8_t> candidate) {
+            return StoredCrcHolds(candidate.first(page.compressedSize), crcSeed, page.storedCrc);
+        });
+    if (coded == DwgCodedPage::kTooMuchDamage) {
         reason = std::string(what) + "'s error correction finds too much damage";
         return false;
     }
-    const auto stored = std::span(decoded).first(page.compressedSize);
-    if (DwgR2007MirroredCrc(stored, DwgR2007CrcSeed1(crcSeed, stored.size())) != page.storedCrc) {
+    if (coded == DwgCodedPage::kChecksumFails) {
         reason = std::string(what) + "'s checksum does not hold";
         return false;
     }
+    const auto stored = std::span(decoded).first(page.compressedSize);
     std::string why;
-    if (!Expand(stored, page.size, data, why)) {
+    data.assign(static_cast<std::size_t>(page.size), 0);
+    if (!Expand(stored, data, why)) {
         reason = std::string(what) + " does not decompress: " + why;
         return false;
     }
@@ -311,22 +335,32 @@ bool ReadDataPage(std::span<const uint8_t> file, const PageMap& pages, uint64_t 
         return false;
     }
     std::vector<uint8_t> decoded;
-    if (section.encoding == kEncodingCoded &&
-        !DwgReedSolomonDecode(code, file.subspan(location.address, location.size), blocks,
-                              decoded)) {
+    DwgCodedPage coded = DwgCodedPage::kHolds;
+    if (section.encoding == kEncodingCoded) {
+        coded = DwgReedSolomonDecodeChecked(
+            code, file.subspan(location.address, location.size), blocks, decoded,
+            [&](std::span<const uint8_t> candidate) {
+                return StoredCrcHolds(candidate.first(record.compressedSize), crcSeed, record.crc);
+            });
+    } else if (!StoredCrcHolds(file.subspan(location.address, record.compressedSize), crcSeed,
+                               record.crc)) {
+        coded = DwgCodedPage::kChecksumFails;
+    }
+    if (coded == DwgCodedPage::kTooMuchDamage) {
         reason = section.name + " has a page whose error correction finds too much damage";
+        return false;
+    }
+    if (coded == DwgCodedPage::kChecksumFails) {
+        reason = section.name + " has a page whose checksum does not hold";
         return false;
     }
     const auto stored = section.encoding == kEncodingCoded
                             ? std::span<const uint8_t>(decoded).first(record.compressedSize)
                             : file.subspan(location.address, record.compressedSize);
-    if (DwgR2007MirroredCrc(stored, DwgR2007CrcSeed1(crcSeed, stored.size())) != record.crc) {
-        reason = section.name + " has a page whose checksum does not hold";
-        return false;
-    }
-    std::vector<uint8_t> page;
+    const auto page = std::span(out).subspan(static_cast<std::size_t>(record.offset),
+                                             static_cast<std::size_t>(record.size));
     std::string why;
-    if (!Expand(stored, record.size, page, why)) {
+    if (!Expand(stored, page, why)) {
         reason = section.name + " does not decompress: " + why;
         return false;
     }
@@ -334,7 +368,6 @@ bool ReadDataPage(std::span<const uint8_t> file, const PageMap& pages, uint64_t 
         reason = section.name + " has a page whose data checksum does not hold";
         return false;
     }
-    std::copy(page.begin(), page.end(), out.begin() + static_cast<std::ptrdiff_t>(record.offset));
     return true;
 }
 

@@ -1,8 +1,11 @@
 #include "plugins/draftsrc/dwg/DwgReader.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
-#include <fstream>
-#include <iterator>
+#include <memory>
 #include <unordered_set>
 #include <vector>
 
@@ -48,12 +51,18 @@ class DwgDrawingBuilder {
         : sections_(sections),
           map_(map),
           drawing_(drawing),
-          converter_(drawing, tables_, classes, flat) {}
+          converter_(drawing, tables_, classes, flat),
+          converted_(map.entries.size(), 0) {}
 
     void Build();
 
   private:
     bool Open(uint64_t handle, DwgObject& object) const;
+    // The object of the map entry, which must be the handle's.
+    bool OpenEntry(std::size_t entry, uint64_t handle, DwgObject& object) const;
+    // Marks the handle's object as taken into a chain and gives its map
+    // entry; npos when it was taken before or is not in the map.
+    std::size_t TakeOnce(uint64_t handle);
     void FindControls();
     ControlEntries ReadControl(uint64_t handle, int extra);
     void ReadLinetypes();
@@ -80,7 +89,7 @@ class DwgDrawingBuilder {
     CadDrawing& drawing_;
     DwgTableIndex tables_;
     DwgEntityConverter converter_;
-    std::unordered_set<uint64_t> converted_;
+    std::vector<uint8_t> converted_;  // by object map entry
     std::unordered_set<std::string> blockNames_;
     uint64_t blockControl_ = 0;
     uint64_t layerControl_ = 0;
@@ -89,15 +98,28 @@ class DwgDrawingBuilder {
 };
 
 bool DwgDrawingBuilder::Open(uint64_t handle, DwgObject& object) const {
-    const auto found = map_.offsets.find(handle);
-    return found != map_.offsets.end() && object.Open(sections_, found->second) &&
+    return OpenEntry(map_.Find(handle), handle, object);
+}
+
+bool DwgDrawingBuilder::OpenEntry(std::size_t entry, uint64_t handle, DwgObject& object) const {
+    return entry < map_.entries.size() && object.Open(sections_, map_.entries[entry].offset) &&
            object.handle == handle;
 }
 
+std::size_t DwgDrawingBuilder::TakeOnce(uint64_t handle) {
+    const std::size_t found = map_.Find(handle);
+    if (found == DwgObjectMap::npos || converted_[found] != 0) {
+        return DwgObjectMap::npos;
+    }
+    converted_[found] = 1;
+    return found;
+}
+
 void DwgDrawingBuilder::FindControls() {
-    for (const uint64_t handle : map_.handles) {
+    for (std::size_t entry = 0; entry < map_.entries.size(); ++entry) {
+        const uint64_t handle = map_.entries[entry].handle;
         DwgObject object;
-        if (!Open(handle, object)) {
+        if (!OpenEntry(entry, handle, object)) {
             continue;
         }
         uint64_t* control = object.type == kDwgBlockControl      ? &blockControl_
@@ -328,7 +350,7 @@ void DwgDrawingBuilder::ReadBlocks() {
         const bool space = i < 2 && control.extra.size() == 2;
         Chain chain;
         chain.Append(block);
-        converted_.insert(contents.blockEntity);
+        TakeOnce(contents.blockEntity);
         if (space) {
             AppendEntities(contents, top);
         } else {
@@ -358,7 +380,7 @@ void DwgDrawingBuilder::AppendLinked(uint64_t first, uint64_t last, Chain& chain
     }
     uint64_t handle = first;
     // Never more steps than there are objects, whatever the links say.
-    for (std::size_t steps = 0; handle != 0 && steps <= map_.handles.size(); ++steps) {
+    for (std::size_t steps = 0; handle != 0 && steps <= map_.entries.size(); ++steps) {
         const uint64_t next = AppendEntity(handle, chain);
         if (handle == last) {
             return;
@@ -369,7 +391,7 @@ void DwgDrawingBuilder::AppendLinked(uint64_t first, uint64_t last, Chain& chain
 
 uint64_t DwgDrawingBuilder::AppendEntity(uint64_t handle, Chain& chain) {
     DwgObject object;
-    if (!converted_.insert(handle).second || !Open(handle, object)) {
+    if (!OpenEntry(TakeOnce(handle), handle, object)) {
         return 0;
     }
     DwgEntityLinks links;
@@ -447,6 +469,30 @@ std::unique_ptr<CadDrawing> ReadImage(std::span<const uint8_t> file, int32_t sou
     return drawing;
 }
 
+// The whole of a regular file in one read, into storage not cleared first;
+// false when it cannot be opened as one.
+bool ReadWholeFile(const std::string& path, std::unique_ptr<unsigned char[]>& bytes,
+                   std::size_t& size) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+        const auto total = static_cast<std::size_t>(status.st_size);
+        bytes = std::make_unique_for_overwrite<unsigned char[]>(total);
+        for (size = 0; size < total;) {
+            const ssize_t got = ::read(fd, bytes.get() + size, total - size);
+            if (got <= 0) {
+                break;  // a file cut short while read is read as far as it goes
+            }
+            size += static_cast<std::size_t>(got);
+        }
+    }
+    ::close(fd);
+    return bytes != nullptr;
+}
+
 }  // namespace
 
 std::unique_ptr<CadDrawing> ReadDwgDrawingFromMemory(const unsigned char* data, std::size_t size,
@@ -456,14 +502,13 @@ std::unique_ptr<CadDrawing> ReadDwgDrawingFromMemory(const unsigned char* data, 
 
 std::unique_ptr<CadDrawing> ReadDwgDrawing(const std::string& path, int32_t sourceKind,
                                            std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::unique_ptr<unsigned char[]> bytes;
+    std::size_t size = 0;
+    if (!ReadWholeFile(path, bytes, size)) {
         error = "cannot open the file";
         return nullptr;
     }
-    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
-                                           std::istreambuf_iterator<char>());
-    return ReadImage({bytes.data(), bytes.size()}, sourceKind, error);
+    return ReadImage({bytes.get(), size}, sourceKind, error);
 }
 
 }  // namespace draftsrc

@@ -149,4 +149,29 @@ bool DwgReedSolomonDecode(const DwgReedSolomon& code, std::span<const uint8_t> c
     return true;
 }
 
+DwgCodedPage DwgReedSolomonDecodeChecked(
+    const DwgReedSolomon& code, std::span<const uint8_t> coded, std::size_t blockCount,
+    std::vector<uint8_t>& data, const std::function<bool(std::span<const uint8_t>)>& holds) {
+    constexpr std::size_t n = DwgReedSolomon::kBlockSize;
+    if (blockCount > coded.size() / n) {
+        return DwgCodedPage::kTooMuchDamage;
+    }
+    const std::size_t k = code.DataSize();
+    data.resize(blockCount * k);
+    // Row i of the interleaved blocks holds byte i of each block in turn.
+    for (std::size_t i = 0; i < k; ++i) {
+        const uint8_t* row = coded.data() + i * blockCount;
+        for (std::size_t b = 0; b < blockCount; ++b) {
+            data[b * k + i] = row[b];
+        }
+    }
+    if (holds(data)) {
+        return DwgCodedPage::kHolds;
+    }
+    if (!DwgReedSolomonDecode(code, coded, blockCount, data)) {
+        return DwgCodedPage::kTooMuchDamage;
+    }
+    return holds(data) ? DwgCodedPage::kHolds : DwgCodedPage::kChecksumFails;
+}
+
 }  // namespace draftsrc

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -45,5 +46,16 @@ class DwgReedSolomon {
 // repaired.
 bool DwgReedSolomonDecode(const DwgReedSolomon& code, std::span<const uint8_t> coded,
                           std::size_t blockCount, std::vector<uint8_t>& data);
+
+enum class DwgCodedPage { kHolds, kTooMuchDamage, kChecksumFails };
+
+// The same, judged by `holds` (the checksum the file keeps of the data).
+// The data bytes are judged as stored first; only when they do not hold is
+// each block checked and repaired and the result judged again. The checksum
+// decides either way, and a clean page, nearly every page, costs no
+// decoding.
+DwgCodedPage DwgReedSolomonDecodeChecked(
+    const DwgReedSolomon& code, std::span<const uint8_t> coded, std::size_t blockCount,
+    std::vector<uint8_t>& data, const std::function<bool(std::span<const uint8_t>)>& holds);
 
 }  // namespace draftsrc

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string_view>
@@ -84,6 +85,65 @@ TEST(DwgReedSolomon, DecodesInterleavedBlocks) {
     const bool accepted = DwgReedSolomonDecode(code, coded, 3, data);
     EXPECT_FALSE(accepted && data == std::vector<uint8_t>(3 * code.DataSize(), 0));
     EXPECT_FALSE(DwgReedSolomonDecode(code, coded, 4, data));  // shorter than four blocks
+}
+
+// Coded pages are judged by the checksum the file keeps: data that holds as
+// stored is taken without decoding (so damage in parity bytes alone, even
+// beyond repair, does not refuse a page), damaged data is repaired first,
+// and the checksum decides after a repair as well.
+TEST(DwgReedSolomon, DecodesCheckedByTheFileChecksum) {
+    const auto& code = DwgReedSolomon::DataPages();
+    constexpr std::size_t kBlocks = 3;
+    const std::vector<uint8_t> zeros(kBlocks * code.DataSize(), 0);
+    auto isZeros = [&](std::span<const uint8_t> data) { return std::ranges::equal(data, zeros); };
+    auto never = [](std::span<const uint8_t>) { return false; };
+    struct Case {
+        const char* what;
+        std::vector<std::size_t> damaged;  // places in the interleaved blocks
+        bool checksumHolds;                // whether the zeros hold when they come
+        DwgCodedPage expected;
+    };
+    // Byte i of block b lies at i * kBlocks + b; data bytes first, parity from 251.
+    const std::size_t parity = code.DataSize() * kBlocks;
+    const Case cases[] = {
+        {"clean", {}, true, DwgCodedPage::kHolds},
+        {"repairable data damage", {0, kBlocks * 7 + 1}, true, DwgCodedPage::kHolds},
+        {"parity damage beyond repair",
+         {parity, parity + kBlocks, parity + 2 * kBlocks},
+         true,
+         DwgCodedPage::kHolds},
+        {"data damage beyond repair",
+         {0, kBlocks, 2 * kBlocks},
+         true,
+         DwgCodedPage::kTooMuchDamage},
+        {"a checksum that never holds", {}, false, DwgCodedPage::kChecksumFails},
+        {"a repair the checksum refuses", {kBlocks * 9}, false, DwgCodedPage::kChecksumFails},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> coded(kBlocks * DwgReedSolomon::kBlockSize, 0);
+        for (std::size_t at : c.damaged) {
+            coded[at] = 0x6B;
+        }
+        std::vector<uint8_t> data;
+        const DwgCodedPage result =
+            c.checksumHolds ? DwgReedSolomonDecodeChecked(code, coded, kBlocks, data, isZeros)
+                            : DwgReedSolomonDecodeChecked(code, coded, kBlocks, data, never);
+        // Three damaged bytes in one block may also be taken for another code
+        // word, which the checksum then refuses; never for the zeros.
+        if (c.expected == DwgCodedPage::kTooMuchDamage) {
+            EXPECT_NE(result, DwgCodedPage::kHolds);
+        } else {
+            EXPECT_EQ(result, c.expected);
+        }
+        if (result == DwgCodedPage::kHolds) {
+            EXPECT_EQ(data, zeros);
+        }
+    }
+    std::vector<uint8_t> data;
+    EXPECT_EQ(
+        DwgReedSolomonDecodeChecked(code, std::vector<uint8_t>(2 * 255), kBlocks, data, isZeros),
+        DwgCodedPage::kTooMuchDamage);  // shorter than its blocks
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -69,6 +70,33 @@ TEST(DwgLz77, DecompressesAndRefusesWhatWouldOverrun) {
     RunCases(cases, [](const auto& in, auto& out, std::string& reason) {
         return DwgLz77Decompress(in, out, reason);
     });
+}
+
+// The last page of a section is read only as far as the section goes:
+// stopping where the room ends gives the first bytes of the whole page,
+// which refusing overflow does not.
+TEST(DwgLz77, StopsWhereTheRoomEndsWhenAskedTo) {
+    // Literals, an overlapping back-reference, one more literal.
+    const std::vector<uint8_t> in = {0x01, 'a', 'b', 'c', 'd', 0x7D, 0x00, 'e', 0x11};
+    const std::vector<uint8_t> whole = {'a', 'b', 'c', 'd', 'a', 'b', 'c', 'd', 'a', 'b', 'e'};
+    for (std::size_t room = 0; room <= whole.size() + 1; ++room) {
+        SCOPED_TRACE(room);
+        std::vector<uint8_t> out(room, 0xEE);
+        std::string reason;
+        const auto stopped = DwgLz77Decompress(in, out, reason, DwgLz77Overflow::kStop);
+        const std::size_t expected = std::min(room, whole.size());
+        ASSERT_EQ(stopped, static_cast<std::ptrdiff_t>(expected)) << reason;
+        EXPECT_TRUE(std::equal(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(expected),
+                               whole.begin()));
+        const auto refused = DwgLz77Decompress(in, out, reason);
+        EXPECT_EQ(refused, room < whole.size() ? -1 : static_cast<std::ptrdiff_t>(whole.size()));
+    }
+    // Stopping never excuses what is wrong before the room ends.
+    std::vector<uint8_t> out(64);
+    std::string reason;
+    EXPECT_EQ(DwgLz77Decompress(std::vector<uint8_t>{0x01, 'a', 'b', 'c', 'd', 0x71, 0x10, 'e'},
+                                out, reason, DwgLz77Overflow::kStop),
+              -1);
 }
 
 TEST(DwgR2007Lz, DecompressesItsShuffledLiteralsAndRefusesWhatWouldOverrun) {

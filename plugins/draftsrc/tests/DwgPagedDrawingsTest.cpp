@@ -129,6 +129,35 @@ TEST(DwgPagedDrawings, ErrorCorrectionRepairsAnR2007Drawing) {
     EXPECT_TRUE(std::ranges::equal(repaired.objects, expected.objects));
 }
 
+// The R2004 family writes its file header twice, the copy as the file's
+// last bytes: a damaged first copy is read from the second, and only both
+// damaged refuse the drawing.
+TEST(DwgPagedDrawings, FileHeaderIsReadFromItsCopyWhenDamaged) {
+    const auto drawings = PagedTestDrawings();
+    const auto found = std::find_if(drawings.begin(), drawings.end(), [](const auto& path) {
+        return DwgReleaseFromMagic(ReadWholeFile(path)) == DwgRelease::R2004;
+    });
+    if (found == drawings.end()) {
+        GTEST_SKIP() << "no R2004 drawing under $TRACTVIEW_TESTDATA/cad/dwg";
+    }
+    const auto clean = ReadWholeFile(*found);
+    DwgSections expected;
+    std::string reason;
+    ASSERT_TRUE(ReadDwgPagedSections(clean, DwgRelease::R2004, expected, reason)) << reason;
+
+    auto damaged = clean;
+    damaged[0x80 + 0x54] ^= 0x5A;  // the page map's address
+    DwgSections repaired;
+    ASSERT_TRUE(ReadDwgPagedSections(damaged, DwgRelease::R2004, repaired, reason)) << reason;
+    EXPECT_TRUE(std::ranges::equal(repaired.header, expected.header));
+    EXPECT_TRUE(std::ranges::equal(repaired.objects, expected.objects));
+
+    damaged[damaged.size() - 0x6C + 0x54] ^= 0x5A;
+    DwgSections refused;
+    EXPECT_FALSE(ReadDwgPagedSections(damaged, DwgRelease::R2004, refused, reason));
+    EXPECT_NE(reason.find("file header's checksum"), std::string::npos) << reason;
+}
+
 // Cut short or with bytes changed, a drawing reads or is refused with a
 // reason; never a crash, a read outside it or an outsized result.
 TEST(DwgPagedDrawings, DamagedDrawingsReadOrSayWhy) {
