@@ -4,11 +4,11 @@
 
 #include <algorithm>
 #include <cctype>
-#include <mutex>
 #include <utility>
 
 #include "platform/dbase/DbaseDataset.h"
 #include "platform/dbase/DbaseError.h"
+#include "platform/dbase/DecodedOpen.h"
 #include "platform/dbase/FieldValue.h"
 #include "platform/dbase/GdalErrorCapture.h"
 
@@ -17,21 +17,6 @@ namespace tractview::dbase {
 namespace {
 
 namespace fs = std::filesystem;
-
-void registerDrivers() {
-    static std::once_flag once;
-    std::call_once(once, [] { GDALAllRegister(); });
-}
-
-bool hasCodePageFile(const fs::path& file) {
-    std::error_code ignored;
-    for (const char* extension : {".cpg", ".CPG"}) {
-        if (fs::exists(fs::path(file).replace_extension(extension), ignored)) {
-            return true;
-        }
-    }
-    return false;
-}
 
 bool equalIgnoringCase(std::string_view a, std::string_view b) {
     return std::ranges::equal(a, b, [](char x, char y) {
@@ -129,14 +114,11 @@ bool DbaseTable::Dataset::isDeleted(std::int64_t record) const {
 }
 
 DbaseTable::DbaseTable(const fs::path& file)
-    : DbaseTable(file, file.string(),
-                 hasCodePageFile(file) ? std::nullopt : std::optional<std::string>("ISO-8859-1"),
-                 false) {}
+    : DbaseTable(file, file.string(), std::nullopt, false) {}
 
 DbaseTable::DbaseTable(const fs::path& file, const std::string& openPath,
                        const std::optional<std::string>& encoding, bool forUpdate)
     : dataset_(std::make_unique<Dataset>()) {
-    registerDrivers();
     Dataset& d = *dataset_;
     d.file = file;
     d.openPath = openPath;
@@ -148,12 +130,10 @@ DbaseTable::DbaseTable(const fs::path& file, const std::string& openPath,
     if (encoding) {
         options.SetNameValue("ENCODING", encoding->c_str());
     }
-    const char* const drivers[] = {"ESRI Shapefile", nullptr};
     GdalErrorCapture errors;
-    d.gdal = GDALDataset::Open(
-        openPath.c_str(),
-        GDAL_OF_VECTOR | GDAL_OF_VERBOSE_ERROR | (forUpdate ? GDAL_OF_UPDATE : GDAL_OF_READONLY),
-        drivers, options.List(), nullptr);
+    d.gdal = openDecoded(openPath,
+                         GDAL_OF_VERBOSE_ERROR | (forUpdate ? GDAL_OF_UPDATE : GDAL_OF_READONLY),
+                         options.List());
     if (d.gdal == nullptr || d.gdal->GetLayerCount() != 1) {
         throw DbaseError(failure + ": " + errors.messageOr("not a dBase table"));
     }

@@ -1,8 +1,9 @@
 // Reading a dBase (.dbf) table: its fields in header order and its records.
 //
 // The table is read through GDAL's shapefile driver, which opens a lone .dbf
-// as well as the attribute part of a shapefile. Text is decoded by the code
-// page file (.cpg) beside the table; without one it is taken as Latin-1.
+// as well as the attribute part of a shapefile. Text is decoded to UTF-8 from
+// the code page the table names (openDecoded): its .cpg file, else the
+// language driver byte of its header; Latin-1 when it names none.
 #pragma once
 
 #include <cstdint>
@@ -46,7 +47,7 @@ class DbaseTable {
     struct Dataset;
 
     // Opens `openPath` (a real file or a GDAL in-memory file). `encoding` is the
-    // code page to decode with; nothing lets the driver read the .cpg file.
+    // code page to decode with; nothing takes the one the table names.
     DbaseTable(const std::filesystem::path& file, const std::string& openPath,
                const std::optional<std::string>& encoding, bool forUpdate);
 

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -22,43 +24,11 @@ int RealDecimals(const ETableField& field) {
     return approximate && field.m_scale <= 0 ? -1 : field.m_scale;
 }
 
-// Reads a fixed-size C type; `make` turns the fetched number into a value.
-template <class Number, class Make>
-ColumnRead ReadFixed(SQLHSTMT statement, SQLUSMALLINT column, SQLSMALLINT cType, Make make,
-                     EDBValue& value) {
-    Number number{};
-    SQLLEN indicator = 0;
-    SQLRETURN result = SQLGetData(statement, column, cType, &number, sizeof number, &indicator);
-    // One assignment per value read: this runs for every value of a scan.
-    if (Succeeded(result) && indicator != SQL_NULL_DATA) {
-        value = make(number);
-        return ColumnRead::kRead;
-    }
-    value.SetNull();
-    if (result == SQL_NO_DATA_FOUND)
-        return ColumnRead::kAlreadyRead;
-    return Succeeded(result) ? ColumnRead::kRead : ColumnRead::kFailed;
-}
-
-ColumnRead ReadText(SQLHSTMT statement, SQLUSMALLINT column, const ETableField& field,
-                    EDBValue& value) {
-    // The length is the octet length of the column's own C type, which for a
-    // date is shorter than its text: the larger of it and the column size
-    // holds the whole text. A driver that gives neither gets the largest buffer.
-    long longest = std::max<long>(field.m_length, field.m_precision);
-    long size = longest > 0 ? std::min<long>(longest + 1, kMaxTextLength + 1) : kMaxTextLength + 1;
-    char buffer[kMaxTextLength + 1];
-    SQLLEN indicator = 0;
-    SQLRETURN result = SQLGetData(statement, column, SQL_C_CHAR, buffer, size, &indicator);
-    if (Succeeded(result) && indicator != SQL_NULL_DATA) {
-        SQLLEN length = indicator >= 0 && indicator < size ? indicator : size - 1;
-        value.SetString(std::string(buffer, static_cast<std::size_t>(length)));
-        return ColumnRead::kRead;
-    }
-    value.SetNull();
-    if (result == SQL_NO_DATA_FOUND)
-        return ColumnRead::kAlreadyRead;
-    return Succeeded(result) ? ColumnRead::kRead : ColumnRead::kFailed;
+template <class Number>
+Number Load(const void* buffer) {
+    Number number;
+    std::memcpy(&number, buffer, sizeof number);
+    return number;
 }
 
 ColumnRead ReadBinary(SQLHSTMT statement, SQLUSMALLINT column, EDBValue& value) {
@@ -144,39 +114,85 @@ bool IsCacheableFieldType(EFieldTypeEnum type) {
     }
 }
 
-ColumnRead ReadColumn(SQLHSTMT statement, SQLUSMALLINT column, const ETableField& field,
-                      EDBValue& value) {
-    int decimals = RealDecimals(field);
+std::optional<ColumnTransfer> TransferOf(const ETableField& field) {
     switch (field.m_type) {
         case eFieldTypeNumeric:
         case eFieldTypeDouble:
-            return ReadFixed<SQLDOUBLE>(
-                statement, column, SQL_C_DOUBLE,
-                [decimals](SQLDOUBLE n) { return EDBValue::Real(n, decimals); }, value);
+            return ColumnTransfer{SQL_C_DOUBLE, sizeof(SQLDOUBLE)};
         case eFieldTypeInteger:
-            return ReadFixed<SQLINTEGER>(
-                statement, column, SQL_C_SLONG, [](SQLINTEGER n) { return EDBValue::Integer(n); },
-                value);
+            return ColumnTransfer{SQL_C_SLONG, sizeof(SQLINTEGER)};
         case eFieldTypeSmallInteger:
-            return ReadFixed<SQLSMALLINT>(
-                statement, column, SQL_C_SSHORT, [](SQLSMALLINT n) { return EDBValue::Integer(n); },
-                value);
+            return ColumnTransfer{SQL_C_SSHORT, sizeof(SQLSMALLINT)};
         case eFieldTypeSingle:
-            return ReadFixed<SQLREAL>(
-                statement, column, SQL_C_FLOAT,
-                [decimals](SQLREAL n) { return EDBValue::Real(n, decimals); }, value);
+            return ColumnTransfer{SQL_C_FLOAT, sizeof(SQLREAL)};
         case eFieldTypeBoolean:
-            return ReadFixed<SQLCHAR>(
-                statement, column, SQL_C_UTINYINT,
-                [](SQLCHAR n) { return EDBValue::Boolean(n != 0); }, value);
-        case eFieldTypeBinary:
-            return ReadBinary(statement, column, value);
+            return ColumnTransfer{SQL_C_UTINYINT, sizeof(SQLCHAR)};
         case eFieldTypeFixedText:
         case eFieldTypeDate:
-        case eFieldTypeVarText:
-            return ReadText(statement, column, field, value);
+        case eFieldTypeVarText: {
+            // The length is the octet length of the column's own C type, which for a
+            // date is shorter than its text: the larger of it and the column size
+            // holds the whole text. A driver that gives neither gets the largest buffer.
+            const long longest = std::max<long>(field.m_length, field.m_precision);
+            return ColumnTransfer{SQL_C_CHAR, longest > 0
+                                                  ? std::min<long>(longest + 1, kMaxTextLength + 1)
+                                                  : kMaxTextLength + 1};
+        }
         default:
-            value.SetNull();
-            return ColumnRead::kFailed;
+            return std::nullopt;
     }
+}
+
+void ValueFromBuffer(const ETableField& field, const ColumnTransfer& transfer, const void* buffer,
+                     SQLLEN indicator, EDBValue& value) {
+    if (indicator == SQL_NULL_DATA) {
+        value.SetNull();
+        return;
+    }
+    // One assignment per value read: this runs for every value of a scan.
+    switch (transfer.cType) {
+        case SQL_C_DOUBLE:
+            value = EDBValue::Real(Load<SQLDOUBLE>(buffer), RealDecimals(field));
+            return;
+        case SQL_C_SLONG:
+            value = EDBValue::Integer(Load<SQLINTEGER>(buffer));
+            return;
+        case SQL_C_SSHORT:
+            value = EDBValue::Integer(Load<SQLSMALLINT>(buffer));
+            return;
+        case SQL_C_FLOAT:
+            value = EDBValue::Real(Load<SQLREAL>(buffer), RealDecimals(field));
+            return;
+        case SQL_C_UTINYINT:
+            value = EDBValue::Boolean(Load<SQLCHAR>(buffer) != 0);
+            return;
+        default: {
+            // A text longer than the buffer was cut to fit it, with its terminator.
+            const SQLLEN length =
+                indicator >= 0 && indicator < transfer.size ? indicator : transfer.size - 1;
+            value.SetString(
+                std::string(static_cast<const char*>(buffer), static_cast<std::size_t>(length)));
+        }
+    }
+}
+
+ColumnRead ReadColumn(SQLHSTMT statement, SQLUSMALLINT column, const ETableField& field,
+                      EDBValue& value) {
+    if (field.m_type == eFieldTypeBinary)
+        return ReadBinary(statement, column, value);
+    const std::optional<ColumnTransfer> transfer = TransferOf(field);
+    if (!transfer) {
+        value.SetNull();
+        return ColumnRead::kFailed;
+    }
+    alignas(SQLDOUBLE) char buffer[kMaxTextLength + 1];
+    SQLLEN indicator = 0;
+    SQLRETURN result =
+        SQLGetData(statement, column, transfer->cType, buffer, transfer->size, &indicator);
+    if (Succeeded(result)) {
+        ValueFromBuffer(field, *transfer, buffer, indicator, value);
+        return ColumnRead::kRead;
+    }
+    value.SetNull();
+    return result == SQL_NO_DATA_FOUND ? ColumnRead::kAlreadyRead : ColumnRead::kFailed;
 }

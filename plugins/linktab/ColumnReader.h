@@ -3,6 +3,8 @@
 
 #include <sql.h>
 
+#include <optional>
+
 #include "plugins/framework/DBValue.h"
 #include "plugins/framework/TableField.h"
 
@@ -22,6 +24,21 @@ enum class ColumnRead {
     kFailed,       // the driver reported an error; the value is null
     kBroken,       // a binary value failed after its first chunk; the value is null
 };
+
+// How the values of a field that is not binary come from the driver: the C
+// type asked for and the size of the buffer that receives one value.
+struct ColumnTransfer {
+    SQLSMALLINT cType = 0;
+    SQLLEN size = 0;  // at most kMaxTextLength + 1
+};
+
+// Nothing for binary fields (read in chunks) and types outside 1 to 10.
+std::optional<ColumnTransfer> TransferOf(const ETableField& field);
+
+// `value` from a buffer the driver filled as TransferOf(field) says, with the
+// length or null indicator it gave.
+void ValueFromBuffer(const ETableField& field, const ColumnTransfer& transfer, const void* buffer,
+                     SQLLEN indicator, EDBValue& value);
 
 // Reads column `column` (1-based) of the current row with SQLGetData, fetched
 // as `field`'s type prescribes (its length and precision size text buffers,

@@ -2,8 +2,9 @@
 
 #include <sqlext.h>
 
+#include <algorithm>
+
 #include "plugins/framework/TextCompare.h"
-#include "plugins/linktab/ColumnReader.h"
 #include "plugins/linktab/SqlLiteral.h"
 #include "plugins/linktab/SqlTable.h"
 
@@ -76,6 +77,7 @@ bool SqlRecordSet::Query(const std::string& where) {
 
 bool SqlRecordSet::PrepareAndExecute() {
     m_statementReplaced = false;
+    m_onRow = false;
     m_lastResult = SQLPrepare(m_statement.Get(), Text(m_statementText), SQL_NTS);
     if (m_lastResult == SQL_SUCCESS)
         m_lastResult = SQLExecute(m_statement.Get());
@@ -83,17 +85,51 @@ bool SqlRecordSet::PrepareAndExecute() {
 }
 
 // Columns that are not fields of the table (expressions) are read as text.
+// The leading columns that are not binary are bound, so that each fetch fills
+// them without a call per value; the others are read with SQLGetData, which
+// ODBC allows only after the last bound column.
 void SqlRecordSet::BindColumns() {
+    Unbind();
     m_bindings.clear();
+    std::size_t rowWords = 0;
+    bool binding = true;
     for (std::size_t i = 0; i < m_columnNames.size(); ++i) {
-        ColumnBinding binding;
-        binding.index = static_cast<int>(i);
-        binding.number = static_cast<SQLUSMALLINT>(i + 1);
-        binding.name = m_columnNames[i].substr(0, kMaxBindingName);
-        if (!m_table.GetFieldDefinition(m_columnNames[i], binding.field))
-            binding.field = ETableField(m_columnNames[i], eFieldTypeVarText, kMaxTextLength);
-        m_bindings.push_back(std::move(binding));
+        ColumnBinding column;
+        column.index = static_cast<int>(i);
+        column.number = static_cast<SQLUSMALLINT>(i + 1);
+        column.name = m_columnNames[i].substr(0, kMaxBindingName);
+        if (!m_table.GetFieldDefinition(m_columnNames[i], column.field))
+            column.field = ETableField(m_columnNames[i], eFieldTypeVarText, kMaxTextLength);
+        column.transfer = TransferOf(column.field);
+        binding = binding && column.transfer;
+        if (binding) {
+            column.bound = true;
+            column.offset = rowWords;
+            rowWords += (static_cast<std::size_t>(column.transfer->size) + sizeof(SQLDOUBLE) - 1) /
+                        sizeof(SQLDOUBLE);
+        }
+        m_bindings.push_back(std::move(column));
     }
+    // Sized once: the driver keeps the addresses until the statement is unbound.
+    m_row.assign(rowWords, 0.0);
+    m_indicators.assign(m_bindings.size(), SQL_NULL_DATA);
+    for (ColumnBinding& column : m_bindings) {
+        if (column.bound &&
+            !Succeeded(SQLBindCol(m_statement.Get(), column.number, column.transfer->cType,
+                                  m_row.data() + column.offset, column.transfer->size,
+                                  &m_indicators[static_cast<std::size_t>(column.index)]))) {
+            Unbind();
+            return;
+        }
+    }
+}
+
+// Every column is read with SQLGetData again.
+void SqlRecordSet::Unbind() {
+    if (m_statement.IsValid())
+        SQLFreeStmt(m_statement.Get(), SQL_UNBIND);
+    for (ColumnBinding& column : m_bindings)
+        column.bound = false;
 }
 
 bool SqlRecordSet::Open() {
@@ -102,13 +138,15 @@ bool SqlRecordSet::Open() {
 
 void SqlRecordSet::Close() {
     m_isOpen = false;
+    m_onRow = false;
+    m_statement.Drop();  // before the buffers bound to it go
     m_bindings.clear();
     m_columnNames.clear();
-    m_statement.Drop();
 }
 
 bool SqlRecordSet::Reset() {
     m_position = 0;
+    m_onRow = false;
     if (!m_statement.IsValid())
         return true;
     // An ODBC 3 driver keeps the cursor open after SQLCancel, where ODBC 2
@@ -165,7 +203,8 @@ bool SqlRecordSet::Fetch() {
     m_lastResult = SQLFetch(m_statement.Get());
     if (!Succeeded(m_lastResult))
         m_lastResult = SQL_NO_DATA_FOUND;
-    return m_lastResult != SQL_NO_DATA_FOUND;
+    m_onRow = m_lastResult != SQL_NO_DATA_FOUND;
+    return m_onRow;
 }
 
 bool SqlRecordSet::MoveFirst() {
@@ -233,6 +272,7 @@ bool SqlRecordSet::FindKey(const EDBValue& key) {
     // The open cursor of the query is closed so the statement can run another.
     SQLFreeStmt(m_statement.Get(), SQL_CLOSE);
     m_statementReplaced = true;
+    m_onRow = false;
     m_lastResult = SQLExecDirect(m_statement.Get(), Text(sql), SQL_NTS);
     if (!Succeeded(m_lastResult))
         return false;
@@ -298,6 +338,15 @@ bool SqlRecordSet::QueryFieldValue(const std::string& name, EDBValue& value) {
     if (!binding || binding->field.m_type < eFieldTypeFixedText ||
         binding->field.m_type > eFieldTypeBinary)
         return false;
+    if (binding->bound) {
+        // Off a row the driver would refuse the read; the value is null as it was then.
+        if (m_onRow)
+            ValueFromBuffer(binding->field, *binding->transfer, m_row.data() + binding->offset,
+                            m_indicators[static_cast<std::size_t>(binding->index)], value);
+        else
+            value.SetNull();
+        return true;
+    }
     ColumnRead read = ReadColumn(m_statement.Get(), binding->number, binding->field, value);
     if (read == ColumnRead::kAlreadyRead)
         return RereadColumn(*binding, value);
@@ -308,11 +357,14 @@ bool SqlRecordSet::RereadColumn(const ColumnBinding& binding, EDBValue& value) {
     value.SetNull();
     if (m_columnNames.size() < 2)
         return true;
-    const std::string& otherName = m_columnNames[binding.number == 1 ? 1 : 0];
-    const ColumnBinding* other = FindBinding(otherName);
+    // Another column read with SQLGetData rearms it on every driver; a bound one
+    // only where the driver reads bound columns too.
+    auto other = std::find_if(m_bindings.begin(), m_bindings.end(), [&](const auto& column) {
+        return !column.bound && column.number != binding.number;
+    });
+    if (other == m_bindings.end())
+        other = m_bindings.begin() + (binding.number == 1 ? 1 : 0);
     EDBValue scratch;
-    if (!other)
-        return true;
     ColumnRead rearm = ReadColumn(m_statement.Get(), other->number, other->field, scratch);
     if (rearm == ColumnRead::kFailed || rearm == ColumnRead::kBroken)
         return true;

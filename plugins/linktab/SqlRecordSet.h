@@ -5,11 +5,13 @@
 
 #include <sql.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "plugins/framework/RecordSet.h"
 #include "plugins/framework/TableField.h"
+#include "plugins/linktab/ColumnReader.h"
 #include "plugins/linktab/OdbcStatement.h"
 
 class SqlTable;
@@ -58,13 +60,17 @@ class SqlRecordSet : public ERecordSet {
 
   private:
     struct ColumnBinding {
-        int index = 0;            // in the select list
-        SQLUSMALLINT number = 1;  // index + 1
-        std::string name;         // at most 79 characters
-        ETableField field;        // type, length, precision, scale
+        int index = 0;                           // in the select list
+        SQLUSMALLINT number = 1;                 // index + 1
+        std::string name;                        // at most 79 characters
+        ETableField field;                       // type, length, precision, scale
+        std::optional<ColumnTransfer> transfer;  // nothing for binary and unknown types
+        bool bound = false;                      // filled by each fetch, at offset in m_row
+        std::size_t offset = 0;
     };
 
     void BindColumns();
+    void Unbind();
     // Fetches the next row; false at the end of the result or on an error,
     // both of which leave the set at its end.
     bool Fetch();
@@ -83,6 +89,9 @@ class SqlRecordSet : public ERecordSet {
     long m_position = -1;
     EDBValue m_currentKey;
     std::vector<ColumnBinding> m_bindings;  // in select-list order
+    std::vector<SQLDOUBLE> m_row;           // buffers of the bound columns
+    std::vector<SQLLEN> m_indicators;       // per column: length or null of a bound value
+    bool m_onRow = false;                   // the last fetch delivered a row
     mutable std::size_t m_nextLookup = 0;   // where FindBinding looks first
     std::vector<std::string> m_columnNames;
     // A key search replaced the prepared statement; Reset prepares it again.

@@ -45,6 +45,13 @@ AreaLocator::AreaLocator(GEOSContextHandle_t geos, const GEOSGeometry* area)
     const int count = type == GEOS_MULTIPOLYGON ? GEOSGetNumGeometries_r(geos, area)
                       : type == GEOS_POLYGON    ? 1
                                                 : 0;
+    std::vector<const GEOSCoordSequence*> rings;
+    auto addRing = [&](const GEOSGeometry* ring) {
+        if (const GEOSCoordSequence* sequence =
+                ring ? GEOSGeom_getCoordSeq_r(geos, ring) : nullptr) {
+            rings.push_back(sequence);
+        }
+    };
     for (int i = 0; i < count; ++i) {
         const GEOSGeometry* polygon =
             type == GEOS_POLYGON ? area : GEOSGetGeometryN_r(geos, area, i);
@@ -54,27 +61,39 @@ AreaLocator::AreaLocator(GEOSContextHandle_t geos, const GEOSGeometry* area)
             addRing(GEOSGetInteriorRingN_r(geos, polygon, h));
         }
     }
+    readEdges(rings);
     chooseGrid();
     indexEdges();
 }
 
-void AreaLocator::addRing(const GEOSGeometry* ring) {
-    const GEOSCoordSequence* sequence = ring ? GEOSGeom_getCoordSeq_r(geos_, ring) : nullptr;
-    unsigned int size = 0;
-    if (sequence == nullptr || !GEOSCoordSeq_getSize_r(geos_, sequence, &size) || size < 2) {
-        return;
+// The edges of every ring, read into one array sized once.
+void AreaLocator::readEdges(const std::vector<const GEOSCoordSequence*>& rings) {
+    std::size_t edgeCount = 0, longest = 0;
+    std::vector<unsigned int> sizes(rings.size(), 0);
+    for (std::size_t r = 0; r < rings.size(); ++r) {
+        if (!GEOSCoordSeq_getSize_r(geos_, rings[r], &sizes[r]) || sizes[r] < 2) {
+            sizes[r] = 0;
+            continue;
+        }
+        edgeCount += sizes[r] - 1;
+        longest = std::max<std::size_t>(longest, sizes[r]);
     }
-    std::vector<double> xy(2 * std::size_t(size));
-    if (!GEOSCoordSeq_copyToBuffer_r(geos_, sequence, xy.data(), 0, 0)) {
-        return;
-    }
-    for (unsigned int i = 1; i < size; ++i) {
-        const Edge e{xy[2 * i - 2], xy[2 * i - 1], xy[2 * i], xy[2 * i + 1]};
-        edges_.push_back(e);
-        minX_ = std::min({minX_, e.x1, e.x2});
-        maxX_ = std::max({maxX_, e.x1, e.x2});
-        minY_ = std::min({minY_, e.y1, e.y2});
-        maxY_ = std::max({maxY_, e.y1, e.y2});
+    edges_.reserve(edgeCount);
+    std::vector<double> xy(2 * longest);
+    for (std::size_t r = 0; r < rings.size(); ++r) {
+        const unsigned int size = sizes[r];
+        if (size == 0 || !GEOSCoordSeq_copyToBuffer_r(geos_, rings[r], xy.data(), 0, 0)) {
+            continue;
+        }
+        for (unsigned int i = 0; i < size; ++i) {
+            minX_ = std::min(minX_, xy[2 * i]);
+            maxX_ = std::max(maxX_, xy[2 * i]);
+            minY_ = std::min(minY_, xy[2 * i + 1]);
+            maxY_ = std::max(maxY_, xy[2 * i + 1]);
+        }
+        for (unsigned int i = 1; i < size; ++i) {
+            edges_.push_back({xy[2 * i - 2], xy[2 * i - 1], xy[2 * i], xy[2 * i + 1]});
+        }
     }
 }
 
@@ -157,11 +176,19 @@ void AreaLocator::indexEdges() {
     }
     for (std::uint32_t i = 0; i < edges_.size(); ++i) {
         const Edge& e = edges_[i];
+        // Most edges are short: when the edge's whole width falls in one column, so does
+        // its part in every row, and the clipping in columnsOfEdge can be spared.
+        const int first = columnOf(std::min(e.x1, e.x2) - margin_);
+        const bool oneColumn = first == columnOf(std::max(e.x1, e.x2) + margin_);
         for (int r = edgeRows[i].first; r <= edgeRows[i].second; ++r) {
             rowEdges_[next[r]++] = i;
+            CellState* row = &cells_[std::size_t(r) * std::size_t(columns_)];
+            if (oneColumn) {
+                row[first] = Crossed;
+                continue;
+            }
             const auto [c0, c1] = columnsOfEdge(e, r);
-            std::fill(cells_.begin() + std::ptrdiff_t(r) * columns_ + c0,
-                      cells_.begin() + std::ptrdiff_t(r) * columns_ + c1 + 1, Crossed);
+            std::fill(row + c0, row + c1 + 1, Crossed);
         }
     }
     std::vector<double> crossings;

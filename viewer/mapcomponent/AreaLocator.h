@@ -31,16 +31,17 @@ class AreaLocator {
     };
     enum CellState : std::uint8_t { Crossed, Inside, Outside };
 
-    void addRing(const GEOSGeometry* ring);
+    void readEdges(const std::vector<const GEOSCoordSequence*>& rings);
     void chooseGrid();
     void indexEdges();
     void classifyRow(int row, std::vector<double>& crossings);
     int columnOf(double x) const { return cellOf(x, minX_, cellsPerUnitX_, columns_); }
     int rowOf(double y) const { return cellOf(y, minY_, cellsPerUnitY_, rows_); }
+    // Clamped first, the position is never negative, so truncating it floors it (and
+    // spares a call of floor per cell look-up).
     static int cellOf(double v, double origin, double cellsPerUnit, int count) {
         return count == 1 ? 0
-                          : int(std::clamp(std::floor((v - origin) * cellsPerUnit), 0.0,
-                                           double(count - 1)));
+                          : int(std::clamp((v - origin) * cellsPerUnit, 0.0, double(count - 1)));
     }
     // Columns the edge may touch within a row, widened by the rounding of the arithmetic.
     std::pair<int, int> columnsOfEdge(const Edge& e, int row) const;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/dbase/DecodedOpen.h"
 #include "viewer/mapcomponent/GdalSupport.h"
 #include "viewer/mapcomponent/ShpVertexCount.h"
 
@@ -46,11 +47,12 @@ int fieldTypeOf(OGRFieldType type) {
     }
 }
 
+// Attribute texts come out as UTF-8 from the code page the table names, as in the
+// table window and the field lister.
 GDALDatasetH openShapefile(const QString& path) {
     registerGdalDrivers();
-    const char* const drivers[] = {"ESRI Shapefile", nullptr};
-    return GDALOpenEx(path.toUtf8().constData(), GDAL_OF_VECTOR | GDAL_OF_READONLY, drivers,
-                      nullptr, nullptr);
+    return GDALDataset::ToHandle(
+        tractview::dbase::openDecoded(path.toStdString(), GDAL_OF_READONLY, nullptr));
 }
 
 QVariant fieldValue(OGRFeatureH feature, int i, int type) {

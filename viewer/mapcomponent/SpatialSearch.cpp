@@ -85,17 +85,20 @@ class GeometryBuilder {
   private:
     // Closes an open ring; rings with fewer than four points are dropped.
     static GEOSGeometry* makeRing(const double* xy, std::size_t count) {
-        std::vector<double> closed(xy, xy + 2 * count);
-        if (count > 0 && (xy[0] != xy[2 * count - 2] || xy[1] != xy[2 * count - 1])) {
-            closed.push_back(xy[0]);
-            closed.push_back(xy[1]);
-        }
-        if (closed.size() < 8) {
+        const bool open = count > 0 && (xy[0] != xy[2 * count - 2] || xy[1] != xy[2 * count - 1]);
+        if (count + open < 4) {
             return nullptr;
         }
         GEOSContextHandle_t h = geos();
+        if (!open) {
+            return GEOSGeom_createLinearRing_r(h,
+                                               GEOSCoordSeq_copyFromBuffer_r(h, xy, count, 0, 0));
+        }
+        std::vector<double> closed(xy, xy + 2 * count);
+        closed.push_back(xy[0]);
+        closed.push_back(xy[1]);
         return GEOSGeom_createLinearRing_r(
-            h, GEOSCoordSeq_copyFromBuffer_r(h, closed.data(), closed.size() / 2, 0, 0));
+            h, GEOSCoordSeq_copyFromBuffer_r(h, closed.data(), count + 1, 0, 0));
     }
 
     void closePolygon() {
@@ -323,6 +326,14 @@ bool isSinglePoint(const FeatureStore& store, std::uint32_t f) {
     return store.partEnd(f) - part == 1 && store.pointEnd(part) - store.pointBegin(part) == 1;
 }
 
+// Whether two points lie within `distance` of each other, measured as GEOS measures
+// between two points, so that both answer alike at the limit.
+bool pointsWithin(double x1, double y1, double x2, double y2, double distance) {
+    const double dx = x1 - x2;
+    const double dy = y1 - y2;
+    return std::sqrt(dx * dx + dy * dy) <= distance;
+}
+
 bool usable(const Shape& shape) {
     if (shape.isEmpty()) {
         return false;
@@ -388,7 +399,21 @@ std::vector<std::uint32_t> searchByDistance(const FeatureStore& store, const Sha
         }
         return hit;
     };
-    return scan(store, boxOf(shape, distance), filter,
+    const Box box = boxOf(shape, distance);
+    if (store.shapeType() == PointShape && shape.shapeType() == PointShape &&
+        shape.vertices().size() == 1) {
+        // Point to point: measured here without a GEOS geometry per point; the box of a
+        // single point, read from the index, is the point.
+        const Point centre = shape.vertices().front();
+        const bool allSingle = store.singlePoints();
+        return scan(store, box, filter, [&](std::uint32_t f, const Box& point) {
+            if (!allSingle && !isSinglePoint(store, f)) {
+                return matches(store, f, predicate);
+            }
+            return pointsWithin(centre.X, centre.Y, point.minX, point.minY, distance);
+        });
+    }
+    return scan(store, box, filter,
                 [&](std::uint32_t f, const Box&) { return matches(store, f, predicate); });
 }
 

@@ -131,6 +131,26 @@ TEST_F(DbaseEditorTest, TextIsWrittenInTheTablesCodePage) {
               "10");
 }
 
+TEST_F(DbaseEditorTest, TextIsWrittenInTheCodePageOfTheLanguageDriverByte) {
+    std::string bytes = dbfBytes({{"NAME", 'C', 10}}, {{{"x"}}});
+    bytes[29] = '\x64';  // central European DOS, 852
+    const fs::path file = folder_ / "polish.dbf";
+    writeBytes(file, bytes);
+    {
+        DbaseEditor editor(file);
+        editor.setValue(0, 0,
+                        std::string("\xc5\x81\xc3\xb3"
+                                    "d\xc5\xba"));  // Łódź
+        editor.commit();
+    }
+    EXPECT_NE(readBytes(file).find("\x9d\xa2"
+                                   "d\xab"),
+              std::string::npos);
+    EXPECT_EQ(toText(DbaseTable(file).readRecord(0)->at(0)),
+              "\xc5\x81\xc3\xb3"
+              "d\xc5\xba");
+}
+
 TEST_F(DbaseEditorTest, UncommittedChangesLeaveTheFileAsItWas) {
     {
         DbaseEditor editor(file_);

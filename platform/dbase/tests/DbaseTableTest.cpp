@@ -88,6 +88,44 @@ TEST_F(DbaseTableTest, DecodesTextByTheCodePageFileBesideTheTable) {
     EXPECT_EQ(toText(table.readRecord(0)->at(0)), utf8Name);
 }
 
+// Texts come out as UTF-8 from the code page the table names: the .cpg file beside
+// it, else the language driver byte at offset 29; Latin-1 when it names none the
+// driver knows.
+TEST_F(DbaseTableTest, DecodesTextByTheLanguageDriverByte) {
+    struct Case {
+        const char* what;
+        unsigned char languageDriver;
+        const char* codePageFile;  // null for none
+        std::string stored;
+        std::string expected;  // UTF-8
+    };
+    const Case cases[] = {
+        {"central European DOS (852)", 0x64, nullptr,
+         "\x9d\xa2"
+         "d\xab",
+         "\xc5\x81\xc3\xb3"
+         "d\xc5\xba"},
+        {"Japanese (932)", 0x13, nullptr, "\x93\x8c\x8b\x9e", "\xe6\x9d\xb1\xe4\xba\xac"},
+        {"Cyrillic Windows (1251)", 0xc9, nullptr, "\xcc\xee\xf1\xea\xe2\xe0",
+         "\xd0\x9c\xd0\xbe\xd1\x81\xd0\xba\xd0\xb2\xd0\xb0"},
+        {"the .cpg file before the byte", 0x64, "1251", "\xcc\xee", "\xd0\x9c\xd0\xbe"},
+        {"no code page named", 0x00, nullptr, "Caf\xe9", "Caf\xc3\xa9"},
+        {"a byte the driver does not know", 0xee, nullptr, "Caf\xe9", "Caf\xc3\xa9"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string name = "t" + std::to_string(n++);
+        std::string bytes = dbfBytes({{"NAME", 'C', 10}}, {{{c.stored}}});
+        bytes[29] = static_cast<char>(c.languageDriver);
+        const auto path = write(name + ".dbf", bytes);
+        if (c.codePageFile != nullptr) {
+            write(name + ".cpg", c.codePageFile);
+        }
+        DbaseTable table(path);
+        EXPECT_EQ(toText(table.readRecord(0)->at(0)), c.expected) << c.what;
+    }
+}
+
 // Opening or reading each of these must end in an error, never in a crash or
 // in made-up records.
 TEST_F(DbaseTableTest, RefusesWhatIsNotADbaseTable) {

@@ -230,27 +230,22 @@ TEST_F(KovaTest, RealDepositsReadAndSearch) {
     EXPECT_GT(found, 0);
     EXPECT_LT(found, count);
 
-    // The deposits inside the state without holes that holds the most of them, as the
-    // server's own test finds them, must all be found. A deposit on the state line
-    // (within a ten-millionth of the state's width) may go either way once the shape
-    // has travelled to the client and back.
+    // Contained by is the server's ST_CoveredBy (a deposit on the state line counts), and
+    // the state's shape goes to the client and back as exact binary coordinates: the
+    // search finds exactly the deposits the server's own test finds in the state without
+    // holes that holds the most of them. A record set answers MoveNext once more at its
+    // end, onto EOF, where no record is read.
     const std::string busiest =
         Sql("SELECT s.ogc_fid FROM deposits d JOIN states s ON ST_CoveredBy(d.geom, s.geom)"
             " WHERE ST_NRings(s.geom) = ST_NumGeometries(s.geom)"
             " GROUP BY s.ogc_fid ORDER BY count(*) DESC LIMIT 1");
     ASSERT_FALSE(busiest.empty()) << "no state holds a deposit";
-    auto ids = [&](const std::string& where) {
-        std::vector<long> found;
-        for (const std::string& id :
-             SqlColumn("SELECT d.ogc_fid FROM deposits d, states s WHERE s.ogc_fid = " + busiest +
-                       " AND (" + where + ")"))
-            found.push_back(std::stol(id));
-        std::sort(found.begin(), found.end());
-        return found;
-    };
-    const std::string onTheLine =
-        "ST_DWithin(d.geom, ST_Boundary(s.geom), (ST_XMax(s.geom) - ST_XMin(s.geom)) * 1e-7)";
-    const std::vector<long> surelyInside = ids("ST_CoveredBy(d.geom, s.geom) AND NOT " + onTheLine);
+    std::vector<long> covered;
+    for (const std::string& id :
+         SqlColumn("SELECT d.ogc_fid FROM deposits d, states s WHERE s.ogc_fid = " + busiest +
+                   " AND ST_CoveredBy(d.geom, s.geom) ORDER BY d.ogc_fid"))
+        covered.push_back(std::stol(id));
+    ASSERT_FALSE(covered.empty());
     std::unique_ptr<EKovaTable> states = OpenLayer("states.geom.Polygons");
     ASSERT_TRUE(states->IsOpen());
     std::unique_ptr<ERecordSet> one = states->CreateRecordSet("ogc_fid = " + busiest, nullptr);
@@ -259,13 +254,10 @@ TEST_F(KovaTest, RealDepositsReadAndSearch) {
         deposits->SearchByShape(*one->GetShape(), EFeatureTable::kContainedBy, true, "", nullptr);
     ASSERT_TRUE(inside);
     std::vector<long> foundInside;
-    for (bool more = !inside->IsEOF(); more; more = inside->MoveNext())
+    for (; !inside->IsEOF(); inside->MoveNext())
         foundInside.push_back(inside->GetFieldValue("FeatureId").GetInteger());
     std::sort(foundInside.begin(), foundInside.end());
-    ASSERT_FALSE(surelyInside.empty());
-    EXPECT_TRUE(std::includes(foundInside.begin(), foundInside.end(), surelyInside.begin(),
-                              surelyInside.end()))
-        << foundInside.size() << " found, " << surelyInside.size() << " surely inside";
+    EXPECT_EQ(foundInside, covered);
     EXPECT_LT(foundInside.size(), static_cast<std::size_t>(count));
 
     EColumnStats stats;

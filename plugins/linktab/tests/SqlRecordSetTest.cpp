@@ -171,6 +171,23 @@ TEST_P(SqlRecordSetTest, ColumnsReadInAnyOrderAndAgain) {
     }
 }
 
+// A binary column ends the columns each fetch fills at once; it and those after it
+// are read one by one, and still in any order and again.
+TEST_P(SqlRecordSetTest, ColumnsFromABinaryOneOnReadInAnyOrderAndAgain) {
+    std::unique_ptr<SqlTable> blobs = Open("blobs");
+    const std::vector<std::string> columns = {"data", "id"};
+    std::unique_ptr<ERecordSet> rows = blobs->CreateRecordSet("id = 1", &columns);
+    ASSERT_TRUE(rows && !rows->IsEOF());
+    for (const std::string column : {"id", "data", "data", "id", "id"}) {
+        EDBValue value;
+        ASSERT_TRUE(rows->QueryFieldValue(column, value)) << column;
+        if (column == "id")
+            EXPECT_EQ(value.GetInteger(), 1);
+        else
+            EXPECT_EQ(value.GetBlob().size(), kBlobLength);
+    }
+}
+
 TEST_P(SqlRecordSetTest, ValuesOfEveryKind) {
     std::unique_ptr<ERecordSet> rows = Query("name = 'LONG'");
     EXPECT_EQ(rows->GetFieldValue("note").GetString(), std::string(1023, 'x'));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <ogr_core.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <cmath>
 
@@ -67,6 +68,48 @@ TEST_F(RecordSetTest, WalksRecordsAndReadsFields) {
     EXPECT_EQ(records->Fields("FeatureId")->Value().toInt(), 1);
     EXPECT_FALSE(records->Fields("TRACT"));  // absent fields give nothing
     EXPECT_FALSE(records->Fields(5));
+}
+
+// Attribute texts reach the map as UTF-8 from the code page the .dbf names in its
+// language driver byte, and from Latin-1 when it names none, as in the table window.
+TEST(AttributeTextTest, DecodedFromTheTablesCodePage) {
+    struct Case {
+        const char* what;
+        char languageDriver;
+        QByteArray stored;  // six bytes, in place of "XXXXXX"
+        QString expected;
+    };
+    const Case cases[] = {
+        {"Cyrillic Windows (1251)", '\xc9', "\xcc\xee\xf1\xea\xe2\xe0",
+         QString::fromUtf8("Москва")},
+        {"Japanese (932)", '\x13', "\x93\x8c\x8b\x9e  ", QString::fromUtf8("東京")},
+        {"none named", '\x00', "Caf\xe9  ", QString::fromUtf8("Café")},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        test::writeShapefile(dir.path(), "towns", wkbPoint, {{"NAME", OFTString}},
+                             {{"POINT(1 1)", {"XXXXXX"}}});
+        QFile::remove(dir.filePath("towns.cpg"));
+        QFile dbf(dir.filePath("towns.dbf"));
+        ASSERT_TRUE(dbf.open(QIODevice::ReadWrite));
+        QByteArray bytes = dbf.readAll();
+        const qsizetype at = bytes.indexOf("XXXXXX");
+        ASSERT_GE(at, 0);
+        bytes.replace(at, 6, c.stored);
+        bytes[29] = c.languageDriver;
+        dbf.seek(0);
+        dbf.write(bytes);
+        dbf.close();
+
+        DataConnection connection;
+        connection.setDatabase(dir.path());
+        ASSERT_TRUE(connection.connect());
+        FeatureLayer layer;
+        layer.setGeoDataset(connection.findGeoDataset("towns"));
+        const RecordSetPtr records = layer.Records();
+        records->moveFirst();
+        EXPECT_EQ(records->Fields("NAME")->valueAsString(), c.expected) << c.what;
+    }
 }
 
 TEST_F(RecordSetTest, StatisticsSkipNullsAndRefuseText) {

@@ -1,13 +1,16 @@
 // Point searches against real polygons with holes and many parts answer exactly as a
 // prepared GEOS predicate applied to every point of the layer, including points on the
-// polygons' vertices and edges.
+// polygons' vertices and edges; distance searches from a point answer as GEOS does at
+// the limit.
 
 #include <gdal.h>
 #include <geos_c.h>
 #include <gtest/gtest.h>
 #include <ogr_api.h>
 
+#include <cmath>
 #include <map>
+#include <numbers>
 
 #include "platform/testsupport/TempFolder.h"
 #include "viewer/mapcomponent/FeatureLayer.h"
@@ -149,6 +152,99 @@ TEST(SearchExactnessTest, PointSearchesMatchGeosOnEveryPoint) {
         EXPECT_GE(found[8] - found[10], polygon.vertices.size() / 2);
         GEOSPreparedGeom_destroy_r(geos.h, prepared);
         GEOSGeom_destroy_r(geos.h, polygon.geometry);
+    }
+}
+
+// Points on and next to circles about a point, in a layer of single points and in one
+// of multipoints (where a feature of two points still goes through GEOS), found by
+// distance exactly as GEOS's distance test finds them.
+TEST(SearchExactnessTest, DistanceFromAPointMatchesGeosAtTheLimit) {
+    struct Circle {
+        double x, y, radius;
+    };
+    const Circle circles[] = {
+        {1, 1, 5}, {0.1, 0.7, 0.3}, {-73.25, 40.5, 1e-3}, {2e6, -3e6, 1234.5}};
+    std::vector<std::vector<std::pair<double, double>>> features;  // each of one or two points
+    for (const Circle& c : circles) {
+        for (int k = 0; k < 360; ++k) {
+            const double a = 2 * std::numbers::pi * k / 360;
+            const double x = c.x + c.radius * std::cos(a);
+            const double y = c.y + c.radius * std::sin(a);
+            // On the circle as rounding puts it, one step in and out of it, and a pair
+            // of the point and a far one.
+            features.push_back({{x, y}});
+            features.push_back({{std::nextafter(x, c.x), std::nextafter(y, c.y)}});
+            features.push_back({{std::nextafter(x, 2 * x - c.x), y}});
+            features.push_back({{x, y}, {x + 10 * c.radius, y}});
+        }
+        // Exactly at the radius along the axes.
+        features.push_back({{c.x + c.radius, c.y}});
+        features.push_back({{c.x, c.y - c.radius}});
+    }
+    features.push_back({{4, 5}});  // 3, 4, 5 from (1, 1)
+    features.push_back({{-2, -3}});
+
+    GeosHandle geos;
+    tractview::test_support::TempFolder folder("mapcomponent");
+    const QString where = QString::fromStdString(folder.str());
+    std::vector<test::FeatureSpec> single, multi;
+    for (std::size_t i = 0; i < features.size(); ++i) {
+        const auto& points = features[i];
+        if (points.size() == 1) {
+            single.push_back({pointWkt(points[0].first, points[0].second), {int(i)}});
+        }
+        QStringList parts;
+        for (const auto& [x, y] : points) {
+            parts << QString("(%1 %2)").arg(x, 0, 'g', 17).arg(y, 0, 'g', 17);
+        }
+        multi.push_back({"MULTIPOINT(" + parts.join(",") + ")", {int(i)}});
+    }
+    test::writeShapefile(where, "single", wkbPoint, {{"ID", OFTInteger}}, single);
+    test::writeShapefile(where, "multi", wkbMultiPoint, {{"ID", OFTInteger}}, multi);
+    DataConnection connection;
+    connection.setDatabase(where);
+    ASSERT_TRUE(connection.connect());
+
+    for (const char* name : {"single", "multi"}) {
+        SCOPED_TRACE(name);
+        FeatureLayer layer;
+        layer.setGeoDataset(connection.findGeoDataset(name));
+        for (const Circle& c : circles) {
+            GEOSGeometry* centre = GEOSGeom_createPointFromXY_r(geos.h, c.x, c.y);
+            const GEOSPreparedGeometry* prepared = GEOSPrepare_r(geos.h, centre);
+            std::vector<std::uint32_t> expected;
+            std::uint32_t record = 0;
+            for (const auto& points : features) {
+                if (points.size() > 1 && std::string(name) == "single") {
+                    continue;
+                }
+                GEOSGeometry* feature = nullptr;
+                if (points.size() == 1) {
+                    feature =
+                        GEOSGeom_createPointFromXY_r(geos.h, points[0].first, points[0].second);
+                } else {
+                    std::vector<GEOSGeometry*> parts;
+                    for (const auto& [x, y] : points) {
+                        parts.push_back(GEOSGeom_createPointFromXY_r(geos.h, x, y));
+                    }
+                    feature = GEOSGeom_createCollection_r(geos.h, GEOS_MULTIPOINT, parts.data(),
+                                                          unsigned(parts.size()));
+                }
+                if (GEOSPreparedDistanceWithin_r(geos.h, prepared, feature, c.radius) == 1) {
+                    expected.push_back(record);
+                }
+                GEOSGeom_destroy_r(geos.h, feature);
+                ++record;
+            }
+            const std::vector<std::uint32_t> found =
+                layer.SearchByDistance(Shape::point(c.x, c.y), c.radius, "")->features();
+            EXPECT_EQ(found, expected) << "radius " << c.radius;
+            // Neither everything nor nothing: the limit runs through the points.
+            EXPECT_FALSE(expected.empty());
+            EXPECT_LT(expected.size(), record);
+            GEOSPreparedGeom_destroy_r(geos.h, prepared);
+            GEOSGeom_destroy_r(geos.h, centre);
+        }
     }
 }
 
