@@ -16,6 +16,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 #include "platform/projectdb/Database.h"
 #include "platform/sys/FileSystemPath.h"
@@ -236,6 +237,15 @@ void frmMain::connectMaps() {
         setPanel("msg", "");
         setPanel("cancelmsg", "");
     });
+    // Told once per layer and reason, not at every pass over a server that is gone.
+    connect(mapArea_, &mapcomponent::Map::layerDrawFailed, this,
+            [this](int, const QString& layer, const QString& message) {
+                if (std::exchange(drawFailures_[layer], message) != message) {
+                    ui::messageBox(
+                        ("Layer " + layer + " could not be drawn: " + message).toStdString(),
+                        kProgramTitle, ui::Icon::Exclamation);
+                }
+            });
     connect(mapArea_, &mapcomponent::Map::mouseDown, this, &frmMain::mainMouseDown);
     connect(mapArea_, &mapcomponent::Map::mouseUp, this, [this](int button, int, double, double) {
         if (button != 1) {

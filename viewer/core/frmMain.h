@@ -208,6 +208,7 @@ class frmMain : public QMainWindow {
     QAction* showScalebar_ = nullptr;
     std::map<std::string, QAction*> buttons_;
     std::map<QString, QLabel*> panels_;
+    std::map<QString, QString> drawFailures_;  // by layer: the reason last told to the user
     std::map<std::string, QTreeWidgetItem*> treeItems_;
     float drawStart_ = 0;
     // Inset drag of the main map's extent.

@@ -127,6 +127,7 @@ std::shared_ptr<DataSourceLink> DataSourceLink::open(const QString& name, QStrin
         std::shared_ptr<DataSourceLink> link(new DataSourceLink);
         link->name_ = name;
         link->typeName_ = QString::fromStdString(entry.typeName);
+        link->server_ = !strings->server.empty();
         const std::string key = passwordKey(*strings);
         {
             std::lock_guard passwords(passwordCache().mutex);

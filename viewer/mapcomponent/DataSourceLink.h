@@ -43,6 +43,9 @@ class DataSourceLink : public std::enable_shared_from_this<DataSourceLink> {
 
     const QString& name() const { return name_; }
     const QString& typeName() const { return typeName_; }
+    // True when the name is a server's ("<Type>:host=... user=..."): its tables live on
+    // the server and are read a window at a time.
+    bool isServer() const { return server_; }
     QStringList tableNames() const;
     // The open table, or nothing when it does not exist or does not open.
     std::shared_ptr<ETable> openTable(const QString& table) const;
@@ -60,6 +63,7 @@ class DataSourceLink : public std::enable_shared_from_this<DataSourceLink> {
 
     QString name_;
     QString typeName_;
+    bool server_ = false;
     std::unique_ptr<EDataSourceFactory> factory_;
     std::unique_ptr<EDataSource> source_;
     std::unique_ptr<EWorkspace> workspace_;

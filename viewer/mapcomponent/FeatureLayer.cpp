@@ -27,11 +27,28 @@ std::shared_ptr<const FeatureStore> FeatureLayer::store() const {
 }
 
 int FeatureLayer::shapeType() const {
-    return store()->shapeType();
+    return dataset_ ? dataset_->shapeType() : NullShape;
 }
 
 Rectangle FeatureLayer::extent() const {
-    return store()->extent();
+    return dataset_ ? dataset_->extent() : Rectangle::none();
+}
+
+std::shared_ptr<const FeatureStore> FeatureLayer::storeToDraw(DrawContext& ctx) const {
+    if (!dataset_ || !dataset_->readsPerView()) {
+        return store();
+    }
+    TableWindow window{ctx.view.extent(), {}, [&ctx] { return ctx.tick(); }};
+    if (renderer_) {
+        window.fields.push_back(renderer_->Field);
+    }
+    QString error;
+    std::shared_ptr<const FeatureStore> shown = dataset_->featuresIn(window, &error);
+    if (!shown) {
+        ctx.fail(error);
+        return FeatureStore::empty();
+    }
+    return shown;
 }
 
 RecordSetPtr FeatureLayer::Records() const {
@@ -133,7 +150,7 @@ std::vector<Symbol> symbolsOnLayer(SymbolRenderer& renderer, int count, const Sy
 }  // namespace
 
 void FeatureLayer::draw(DrawContext& ctx) {
-    auto data = store();
+    auto data = storeToDraw(ctx);
     const std::vector<std::uint32_t> features = featuresInView(*data, ctx.view);
     if (!renderer_) {
         mapcomponent::drawFeatures(ctx, *data, features,

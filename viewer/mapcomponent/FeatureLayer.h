@@ -14,6 +14,8 @@ namespace mapcomponent {
 // A layer of features drawn with its symbol, or with its renderer when it has one.
 // Searches answer a record set in feature order, empty when nothing matches or when the
 // expression is not a valid where clause. Expressions are OGR SQL where clauses.
+// A layer on a server reads, for each drawing pass, only the features the view shows;
+// when the server cannot answer it draws nothing and tells the pass why.
 class FeatureLayer : public Layer {
   public:
     FeatureLayer();
@@ -51,6 +53,9 @@ class FeatureLayer : public Layer {
     std::shared_ptr<const FeatureStore> store() const;
 
   private:
+    // What a pass draws: the whole store, or for a server layer the features the view
+    // shows, read now.
+    std::shared_ptr<const FeatureStore> storeToDraw(DrawContext& ctx) const;
     template <class Search>
     RecordSetPtr search(const QString& expression, Search&& spatial) const;
 

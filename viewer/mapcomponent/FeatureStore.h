@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -28,6 +30,19 @@ struct FieldInfo {
     int type = StringField;
 };
 
+// What a drawing pass reads of a table on a server: the features whose extent meets
+// `window`, with the attribute columns `fields` read in the same query.
+struct TableWindow {
+    Rectangle window;
+    QStringList fields;
+    // Asked once per row read; false stops the read where it is (a cancelled pass).
+    std::function<bool()> keepGoing;
+};
+
+// Our shape type (PointShape, ...) of a feature table's shape type; NullShape for
+// anything else.
+int shapeTypeOfTable(int tableShapeType);
+
 // The features of one shapefile or of one feature table of a data-source plug-in, read
 // once into flat arrays with a packed R-tree. Attributes stay in the file or the table
 // and are read a whole column at a time on demand.
@@ -41,6 +56,11 @@ class FeatureStore {
     // Nothing when the table has no points, lines or polygons to read.
     static std::shared_ptr<FeatureStore> loadTable(std::shared_ptr<ETable> table,
                                                    const QString& label);
+    // The features of a table in a window, as a drawing pass reads them: nothing when the
+    // table could not answer (a server gone away); what was read when keepGoing stopped it.
+    static std::shared_ptr<FeatureStore> loadTableWindow(std::shared_ptr<ETable> table,
+                                                         const QString& label,
+                                                         const TableWindow& window);
     // A store without features, for layers whose data could not be read.
     static std::shared_ptr<const FeatureStore> empty();
     ~FeatureStore();
@@ -89,8 +109,12 @@ class FeatureStore {
     FeatureStore() = default;
     bool read(void* layer);
     void* openLayer() const;
-    bool readTable();
+    // All features, or those of the window when one is given.
+    bool readTable(const TableWindow* window);
     void closeFeature(std::size_t xyStart, std::size_t partStart, bool finite, std::int64_t fid);
+    // Puts the features in key order (and each column alike): a server answering a window
+    // through its spatial index sends rows in the index's order.
+    void orderByKey(std::vector<std::vector<QVariant>*> columns);
     void finish();
     std::unique_ptr<std::vector<QVariant>> tableColumn(int field) const;
     std::optional<std::vector<bool>> tableWhere(const QString& clause) const;

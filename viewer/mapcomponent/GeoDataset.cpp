@@ -6,10 +6,13 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <cmath>
 #include <functional>
 #include <map>
+#include <mutex>
 
 #include "platform/sys/FileSystemPath.h"
+#include "plugins/framework/FeatureTable.h"
 #include "viewer/mapcomponent/DataSourceLink.h"
 #include "viewer/mapcomponent/GdalSupport.h"
 
@@ -77,8 +80,12 @@ QString fileSystemPath(const QString& storedPath) {
 GeoDataset::GeoDataset(QString shpPath, QString name)
     : path_(std::move(shpPath)), name_(std::move(name)) {}
 
-GeoDataset::GeoDataset(std::shared_ptr<ETable> table, QString name, QString label)
-    : name_(std::move(name)), table_(std::move(table)), label_(std::move(label)) {}
+GeoDataset::GeoDataset(std::shared_ptr<ETable> table, QString name, QString label,
+                       std::shared_ptr<const DataSourceLink> source)
+    : name_(std::move(name)),
+      table_(std::move(table)),
+      label_(std::move(label)),
+      source_(std::move(source)) {}
 
 std::shared_ptr<const FeatureStore> GeoDataset::load() const {
     if (table_) {
@@ -101,6 +108,44 @@ std::shared_ptr<const FeatureStore> GeoDataset::features() const {
         }
     }
     return store_;
+}
+
+bool GeoDataset::readsPerView() const {
+    return table_ && source_ && source_->isServer() &&
+           dynamic_cast<EFeatureTable*>(table_.get()) != nullptr;
+}
+
+int GeoDataset::shapeType() const {
+    if (!readsPerView()) {
+        return features()->shapeType();
+    }
+    std::lock_guard lock(table_->GetLock());
+    return shapeTypeOfTable(dynamic_cast<EFeatureTable&>(*table_).GetShapeType());
+}
+
+Rectangle GeoDataset::extent() const {
+    if (!readsPerView()) {
+        return features()->extent();
+    }
+    std::lock_guard lock(table_->GetLock());
+    const ERectangle e = dynamic_cast<EFeatureTable&>(*table_).GetExtent();
+    if (e.IsEmpty() || !std::isfinite(e.minX) || !std::isfinite(e.minY) || !std::isfinite(e.maxX) ||
+        !std::isfinite(e.maxY)) {
+        return Rectangle::none();
+    }
+    return Rectangle(e.minX, e.maxY, e.maxX, e.minY);
+}
+
+std::shared_ptr<const FeatureStore> GeoDataset::featuresIn(const TableWindow& window,
+                                                           QString* error) const {
+    std::shared_ptr<const FeatureStore> store =
+        FeatureStore::loadTableWindow(table_, label_, window);
+    if (!store && error != nullptr) {
+        const QString reason = source_ ? source_->lastError() : QString();
+        *error = reason.isEmpty() ? QStringLiteral("%1 did not answer").arg(label_)
+                                  : QStringLiteral("%1: %2").arg(label_, reason);
+    }
+    return store;
 }
 
 void DataConnection::setDatabase(const QString& folder) {
@@ -132,7 +177,7 @@ GeoDatasetPtr DataConnection::findGeoDataset(const QString& name) const {
             return nullptr;
         }
         return std::make_shared<GeoDataset>(std::move(table), name,
-                                            source_->name() + QLatin1Char('|') + name);
+                                            source_->name() + QLatin1Char('|') + name, source_);
     }
     const QString path = QDir(fileSystemPath(database_)).filePath(name + QLatin1String(".shp"));
     if (!QFileInfo(path).isFile() || !readableShapefile(path)) {

@@ -17,8 +17,10 @@ class DataSourceLink;
 class GeoDataset {
   public:
     explicit GeoDataset(QString shpPath, QString name);
-    // `table` is open; `label` names it in messages ("<data source>|<table>").
-    GeoDataset(std::shared_ptr<ETable> table, QString name, QString label);
+    // `table` is open; `label` names it in messages ("<data source>|<table>"); `source`
+    // is the data source it was opened on, asked why a read failed.
+    GeoDataset(std::shared_ptr<ETable> table, QString name, QString label,
+               std::shared_ptr<const DataSourceLink> source = {});
 
     QString Name() const { return name_; }
     // The shapefile; empty for a table of a data-source plug-in.
@@ -33,6 +35,19 @@ class GeoDataset {
     // Never null: a file that cannot be read gives a store without features.
     std::shared_ptr<const FeatureStore> features() const;
 
+    // True for a table on a server: a drawing pass reads only the features it shows
+    // (featuresIn), and the shape type and extent come from the server, so that showing
+    // the layer never reads all of it.
+    bool readsPerView() const;
+    // PointShape, LineShape, PolygonShape; NullShape without data.
+    int shapeType() const;
+    // Inverted when there is nothing to show. A server layer's is the server's (its
+    // statistics when it keeps them).
+    Rectangle extent() const;
+    // The features of a server layer in a window; nothing, with the reason in `error`,
+    // when the server could not answer.
+    std::shared_ptr<const FeatureStore> featuresIn(const TableWindow& window, QString* error) const;
+
   private:
     std::shared_ptr<const FeatureStore> load() const;
 
@@ -40,6 +55,7 @@ class GeoDataset {
     QString name_;
     std::shared_ptr<ETable> table_;
     QString label_;
+    std::shared_ptr<const DataSourceLink> source_;
     bool allowSharing_ = false;
     mutable std::shared_ptr<const FeatureStore> store_;
 };

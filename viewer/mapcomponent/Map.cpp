@@ -13,6 +13,7 @@
 #include "platform/ui/Twips.h"
 #include "viewer/mapcomponent/DrawContext.h"
 #include "viewer/mapcomponent/FeatureDrawing.h"
+#include "viewer/mapcomponent/MapRenderJob.h"
 
 namespace mapcomponent {
 
@@ -140,54 +141,38 @@ void Map::Refresh() {
     }
 }
 
-bool Map::checkpoint() {
-    QCoreApplication::processEvents();
-    return !cancelRequested_;
-}
-
 void Map::drawPass() {
     drawing_ = true;
-    cancelRequested_ = false;
     redrawScheduled_ = false;
     view_ = currentView();
-    layersPicture_ = QImage(view_.size(), QImage::Format_ARGB32_Premultiplied);
-    layersPicture_.fill(toQColor(backColor_));
+    MapRenderJob job(layers_, {.view = view_,
+                               .backColor = backColor_,
+                               .antialiased = antialiased_,
+                               .batchSize = redrawBatch_});
+    // Direct connections: the host's handlers run inside the pass, as its events.
+    connect(&job, &MapRenderJob::layerStarting, this, &Map::beforeLayerDraw);
+    connect(&job, &MapRenderJob::layerFinished, this, &Map::afterLayerDraw);
+    connect(&job, &MapRenderJob::canceled, this, &Map::drawingCanceled);
+    job.setCheckpoint([] { QCoreApplication::processEvents(); });
+    job_ = &job;
     qApp->installEventFilter(this);
-    {
-        QPainter painter(&layersPicture_);
-        DrawContext ctx(painter, view_);
-        ctx.antialiased = antialiased_;
-        ctx.batchSize = redrawBatch_;
-        ctx.checkpoint = [this] { return checkpoint(); };
-        passContext_ = &ctx;
-        drawLayers(ctx, true);
-        passContext_ = nullptr;
-    }
+    job.start();
     qApp->removeEventFilter(this);
+    job_ = nullptr;
+    layersPicture_ = job.image();
     composeTracking(true);
     drawing_ = false;
     update();
+    for (const MapRenderJob::Error& error : job.errors()) {
+        emit layerDrawFailed(error.index, error.layer, error.message);
+    }
 }
 
-void Map::drawLayers(DrawContext& ctx, bool emitEvents) {
-    for (int i = layers_.count() - 1; i >= 0; --i) {
-        if (emitEvents) {
-            emit beforeLayerDraw(i);
-        }
-        bool canceled = emitEvents && cancelRequested_;
-        const LayerPtr layer = layers_.item(i);  // held: a handler may drop it
-        if (!canceled && layer && layer->Visible()) {
-            layer->draw(ctx);
-            canceled = emitEvents && (ctx.canceled() || cancelRequested_);
-        }
-        if (emitEvents) {
-            emit afterLayerDraw(i, canceled);
-        }
-        if (canceled) {
-            emit drawingCanceled();
-            return;
-        }
+DrawContext* Map::passContext() const {
+    if (trackingContext_ != nullptr) {
+        return trackingContext_;
     }
+    return job_ != nullptr ? job_->context() : nullptr;
 }
 
 void Map::composeTracking(bool emitEvents) {
@@ -198,12 +183,12 @@ void Map::composeTracking(bool emitEvents) {
         QPainter painter(&picture_);
         DrawContext ctx(painter, view_);
         ctx.antialiased = antialiased_;
-        passContext_ = &ctx;
+        trackingContext_ = &ctx;
         tracking_.draw(ctx);
         if (emitEvents) {
             emit afterTrackingLayerDraw();
         }
-        passContext_ = nullptr;
+        trackingContext_ = nullptr;
     }
     drawing_ = wasDrawing;
 }
@@ -221,8 +206,8 @@ void TrackingLayer::refresh() {
 }
 
 void Map::drawShape(const Shape& shape, const Symbol& symbol) {
-    if (passContext_ != nullptr) {
-        mapcomponent::drawShape(*passContext_, shape, symbol);
+    if (DrawContext* pass = passContext()) {
+        mapcomponent::drawShape(*pass, shape, symbol);
         return;
     }
     if (picture_.isNull()) {
@@ -240,8 +225,8 @@ void Map::drawRecordset(const RecordSet& records, const Symbol& symbol) {
         drawFeatures(ctx, *records.store(), records.features(),
                      [&symbol](std::uint32_t) { return &symbol; });
     };
-    if (passContext_ != nullptr) {
-        draw(*passContext_);
+    if (DrawContext* pass = passContext()) {
+        draw(*pass);
         return;
     }
     if (picture_.isNull()) {
@@ -285,15 +270,22 @@ bool Map::exportMap(int exportType, const QString& file, double scaleFactor) {
         size.height() > kMaxExportSide) {
         return false;
     }
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(toQColor(backColor_));
+    MapRenderJob job(layers_, {.view = MapView(Extent(), size),
+                               .symbolScale = scaleFactor,
+                               .backColor = backColor_,
+                               .antialiased = antialiased_,
+                               .batchSize = redrawBatch_,
+                               .format = QImage::Format_RGB32});
+    job.start();
+    QImage image = job.image();
     {
         QPainter painter(&image);
-        DrawContext ctx(painter, MapView(Extent(), size), scaleFactor);
+        DrawContext ctx(painter, job.settings().view, scaleFactor);
         ctx.antialiased = antialiased_;
-        ctx.batchSize = redrawBatch_;
-        drawLayers(ctx, false);
         tracking_.draw(ctx);
+    }
+    for (const MapRenderJob::Error& error : job.errors()) {
+        emit layerDrawFailed(error.index, error.layer, error.message);
     }
     return image.save(file, exportType == 1 ? "BMP" : nullptr);
 }
@@ -389,8 +381,8 @@ void Map::keyPressEvent(QKeyEvent* event) {
     }
     if (tracking_mode_ != Tracking::None) {
         endTracking(0);
-    } else if (drawing_) {
-        cancelRequested_ = true;
+    } else if (job_ != nullptr) {
+        job_->cancel();
     }
 }
 

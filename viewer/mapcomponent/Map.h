@@ -18,6 +18,7 @@
 namespace mapcomponent {
 
 class DrawContext;
+class MapRenderJob;
 
 // The map control. Positions and distances exchanged with the host are in twips,
 // measured from the control's top-left corner. Mouse buttons are 1 left, 2 right,
@@ -28,6 +29,9 @@ class DrawContext;
 // afterLayerDraw(i, canceled) after it, then draws the tracking layer and emits
 // afterTrackingLayerDraw(). Pressing Esc during a pass cancels it: the layer being drawn
 // reports canceled, drawingCanceled() follows and the remaining layers are skipped.
+// The pass itself is a MapRenderJob; the control starts it, lets it look at the event
+// queue between batches of features, and shows its picture. Layers that could not be
+// read are reported by layerDrawFailed() once the pass is over.
 class Map : public QWidget {
     Q_OBJECT
 
@@ -48,7 +52,8 @@ class Map : public QWidget {
     void setMousePointer(int code);
     Color backColor() const { return backColor_; }
     void setBackColor(Color color);
-    // Features drawn between two looks at the event queue (for Esc).
+    // Features drawn (or rows read from a server) between two looks at the event queue
+    // (for Esc).
     int redrawBatch() const { return redrawBatch_; }
     void setRedrawBatch(int features) { redrawBatch_ = features; }
     // Smooth lines, polygon edges and markers (on by default); applies from the next pass.
@@ -84,7 +89,8 @@ class Map : public QWidget {
 
     // Draws the map into an image scaleFactor times the control's size, showing the same
     // extent with symbols scaled alike. Type 1 writes a BMP file; otherwise the format
-    // follows the file's suffix. False when the file cannot be written.
+    // follows the file's suffix. False when the file cannot be written. Layers that could
+    // not be read are reported by layerDrawFailed(), as after a pass.
     bool exportMap(int exportType, const QString& file, double scaleFactor);
 
     // The picture shown: the layers with the tracking layer over them.
@@ -99,6 +105,8 @@ class Map : public QWidget {
     void afterLayerDraw(int index, bool canceled);
     void afterTrackingLayerDraw();
     void drawingCanceled();
+    // A layer could not read what it should show (a server gone away) and drew nothing.
+    void layerDrawFailed(int index, const QString& layer, const QString& message);
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -116,10 +124,9 @@ class Map : public QWidget {
 
     MapView currentView() const;
     void drawPass();
-    void drawLayers(DrawContext& ctx, bool emitEvents);
+    // The pass's context while one runs, else null.
+    DrawContext* passContext() const;
     void composeTracking(bool emitEvents);
-    void updateView();
-    bool checkpoint();
     QPointF toTwips(QPointF pixels) const;
     int runTracking(Tracking mode);
     void endTracking(int result);
@@ -136,9 +143,9 @@ class Map : public QWidget {
     bool antialiased_ = true;
     bool drawing_ = false;
     bool redrawAgain_ = false;
-    bool cancelRequested_ = false;
     bool redrawScheduled_ = false;
-    DrawContext* passContext_ = nullptr;
+    MapRenderJob* job_ = nullptr;             // the pass that runs, owned by drawPass()
+    DrawContext* trackingContext_ = nullptr;  // while the tracking layer is composed
 
     // Interaction state.
     Tracking tracking_mode_ = Tracking::None;

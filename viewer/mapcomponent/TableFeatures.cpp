@@ -3,14 +3,14 @@
 #include <QDate>
 #include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <numeric>
 
 #include "plugins/framework/FeatureTable.h"
 #include "plugins/framework/Table.h"
 #include "viewer/mapcomponent/FeatureStore.h"
 
 namespace mapcomponent {
-
-namespace {
 
 int shapeTypeOfTable(int tableShapeType) {
     switch (tableShapeType) {
@@ -25,6 +25,8 @@ int shapeTypeOfTable(int tableShapeType) {
             return NullShape;
     }
 }
+
+namespace {
 
 int fieldTypeOf(EFieldTypeEnum type) {
     switch (type) {
@@ -96,13 +98,29 @@ std::shared_ptr<FeatureStore> FeatureStore::loadTable(std::shared_ptr<ETable> ta
     std::shared_ptr<FeatureStore> store(new FeatureStore);
     store->path_ = label;
     store->table_ = std::move(table);
-    if (!store->readTable()) {
+    if (!store->readTable(nullptr)) {
         return nullptr;
     }
     return store;
 }
 
-bool FeatureStore::readTable() {
+std::shared_ptr<FeatureStore> FeatureStore::loadTableWindow(std::shared_ptr<ETable> table,
+                                                            const QString& label,
+                                                            const TableWindow& window) {
+    if (!table || dynamic_cast<EFeatureTable*>(table.get()) == nullptr) {
+        return nullptr;
+    }
+    std::shared_ptr<FeatureStore> store(new FeatureStore);
+    store->path_ = label;
+    store->table_ = std::move(table);
+    std::lock_guard lock(store->table_->GetLock());
+    if (!store->readTable(&window)) {
+        return nullptr;
+    }
+    return store;
+}
+
+bool FeatureStore::readTable(const TableWindow* window) {
     auto* features = dynamic_cast<EFeatureTable*>(table_.get());
     std::string shapeField;
     for (const ETableField& field : table_->GetFields()) {
@@ -117,23 +135,45 @@ bool FeatureStore::readTable() {
     if (shapeType_ == NullShape) {
         return false;
     }
-    // Only the shapes: attributes are read later, a column at a time.
-    const std::vector<std::string> columns{shapeField};
-    std::unique_ptr<ERecordSet> records =
-        table_->CreateRecordSet({}, shapeField.empty() ? nullptr : &columns);
+    // Only the shapes and the window's fields: other attributes are read later, a column
+    // at a time.
+    std::vector<std::string> columns{shapeField};
+    std::vector<std::pair<int, std::vector<QVariant>>> windowColumns;  // field, values
+    std::unique_ptr<ERecordSet> records;
+    if (window == nullptr) {
+        records = table_->CreateRecordSet({}, shapeField.empty() ? nullptr : &columns);
+    } else {
+        for (const QString& name : window->fields) {
+            if (const int field = fieldIndex(name); field >= 0) {
+                columns.push_back(fields_[std::size_t(field)].name.toStdString());
+                windowColumns.push_back({field, {}});
+            }
+        }
+        const Rectangle& w = window->window;
+        records = features->SearchByShape(ERectangle(w.left, w.bottom, w.right, w.top),
+                                          EFeatureTable::kExtentOverlap, true, {}, &columns);
+    }
     if (!records || records->HasErr()) {
         return false;
     }
-    if (const long count = records->GetNumRecords(); count > 0) {
+    if (const long count = records->GetNumRecords(); count > 0 && window == nullptr) {
         partEnds_.reserve(std::size_t(count));
         boxes_.reserve(std::size_t(count));
         fids_.reserve(std::size_t(count));
     }
     std::unique_ptr<EShape> shape = MakeShapeOfType(features->GetShapeType());
-    for (bool ok = records->MoveFirst(); ok && !records->IsEOF(); ok = records->MoveNext()) {
+    bool ok = records->MoveFirst();
+    for (; ok && !records->IsEOF(); ok = records->MoveNext()) {
+        if (window != nullptr && window->keepGoing && !window->keepGoing()) {
+            break;
+        }
         EDBValue key;
         if (!records->QueryKeyValue(key) || key.IsNull()) {
             continue;
+        }
+        for (auto& [field, values] : windowColumns) {
+            const FieldInfo& info = fields_[std::size_t(field)];
+            values.push_back(variantOf(records->GetFieldValue(info.name.toStdString()), info.type));
         }
         const std::size_t xyStart = xy_.size();
         const std::size_t partStart = pointEnds_.size();
@@ -185,8 +225,70 @@ bool FeatureStore::readTable() {
         }
         closeFeature(xyStart, partStart, finite, key.GetInteger());
     }
+    if (window != nullptr) {
+        // A move that fails (rather than reaching the end) is a failed read: a window cut
+        // short would look like an empty area.
+        if (!ok || records->HasErr()) {
+            return false;
+        }
+        std::vector<std::vector<QVariant>*> read;
+        for (auto& [field, values] : windowColumns) {
+            read.push_back(&values);
+        }
+        orderByKey(read);
+        for (auto& [field, values] : windowColumns) {
+            columns_[std::size_t(field)] =
+                std::make_unique<std::vector<QVariant>>(std::move(values));
+        }
+    }
     finish();
     return true;
+}
+
+void FeatureStore::orderByKey(std::vector<std::vector<QVariant>*> columns) {
+    if (std::is_sorted(fids_.begin(), fids_.end())) {
+        return;
+    }
+    std::vector<std::uint32_t> order(featureCount());
+    std::iota(order.begin(), order.end(), 0u);
+    std::stable_sort(order.begin(), order.end(),
+                     [this](std::uint32_t a, std::uint32_t b) { return fids_[a] < fids_[b]; });
+    std::vector<double> xy;
+    std::vector<std::uint32_t> pointEnds, partEnds;
+    std::vector<std::uint8_t> shells;
+    std::vector<Box> boxes;
+    std::vector<std::int64_t> fids;
+    xy.reserve(xy_.size());
+    pointEnds.reserve(pointEnds_.size());
+    shells.reserve(shells_.size());
+    partEnds.reserve(order.size());
+    boxes.reserve(order.size());
+    fids.reserve(order.size());
+    for (const std::uint32_t f : order) {
+        for (std::uint32_t part = partBegin(f); part < partEnd(f); ++part) {
+            xy.insert(xy.end(), xy_.begin() + 2 * std::ptrdiff_t(pointBegin(part)),
+                      xy_.begin() + 2 * std::ptrdiff_t(pointEnd(part)));
+            pointEnds.push_back(std::uint32_t(xy.size() / 2));
+            shells.push_back(shells_[part]);
+        }
+        partEnds.push_back(std::uint32_t(pointEnds.size()));
+        boxes.push_back(boxes_[f]);
+        fids.push_back(fids_[f]);
+    }
+    xy_ = std::move(xy);
+    pointEnds_ = std::move(pointEnds);
+    shells_ = std::move(shells);
+    partEnds_ = std::move(partEnds);
+    boxes_ = std::move(boxes);
+    fids_ = std::move(fids);
+    for (std::vector<QVariant>* column : columns) {
+        std::vector<QVariant> ordered;
+        ordered.reserve(order.size());
+        for (const std::uint32_t f : order) {
+            ordered.push_back(std::move((*column)[f]));
+        }
+        *column = std::move(ordered);
+    }
 }
 
 std::int64_t FeatureStore::featureOfKey(std::int64_t key) const {
