@@ -60,7 +60,8 @@ static void BM_LoadMapLayersPerLayer(benchmark::State& state) {
         core::ThemeCollection themes;
         current.clear();
         const bool loaded =
-            core::LoadMapLayers(db, map, list, core::programState().DataPath, themes, options);
+            core::LoadMapLayers(db, map, list, core::programState().DataPath, themes, options)
+                .complete;
         close();
         if (!loaded) {
             state.SkipWithError("the sample map did not load");

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "viewer/mapcomponent/CoordinateSystem.h"
 #include "viewer/mapcomponent/Geometry.h"
 #include "viewer/mapcomponent/PackedRTree.h"
 
@@ -36,7 +37,11 @@ struct FieldInfo {
 class FeatureStore {
   public:
     // Returns nothing when the file cannot be read as a point, line or polygon layer.
-    static std::shared_ptr<FeatureStore> load(const QString& shpPath);
+    // With a known `target` system, a file in another known system has its points
+    // moved into the target as they are read; a point that cannot be moved leaves its
+    // feature without geometry. A file whose system is unknown keeps its coordinates.
+    static std::shared_ptr<FeatureStore> load(const QString& shpPath,
+                                              const CoordinateSystem& target = {});
     // The features of an open feature table; `label` names it in place of a path.
     // Nothing when the table has no points, lines or polygons to read.
     static std::shared_ptr<FeatureStore> loadTable(std::shared_ptr<ETable> table,
@@ -87,7 +92,7 @@ class FeatureStore {
 
   private:
     FeatureStore() = default;
-    bool read(void* layer);
+    bool read(void* layer, CoordinateTransform* transform);
     void* openLayer() const;
     bool readTable();
     void closeFeature(std::size_t xyStart, std::size_t partStart, bool finite, std::int64_t fid);

@@ -40,7 +40,16 @@ class LayerLoaderTest : public ProjectTest {
         sql += "INSERT INTO ViewLayer SELECT 1, LayerId, 1 FROM LayerInfo;";
         makeDatabase(sql);
         db_ = std::make_unique<projectdb::Database>(dir() + "/project.db");
-        return LoadMapLayers(*db_, map_, layers_, storedDir(), themes_, options_);
+        result_ = LoadMapLayers(*db_, map_, layers_, storedDir(), themes_, options_);
+        return result_.complete;
+    }
+
+    std::vector<std::string> messageTexts() const {
+        std::vector<std::string> texts;
+        for (const LoadMessage& m : result_.messages) {
+            texts.push_back(m.text);
+        }
+        return texts;
     }
 
     FeatureLayer& feature(const char* name) {
@@ -49,10 +58,12 @@ class LayerLoaderTest : public ProjectTest {
         return *layer->asFeatureLayer();
     }
 
+    // Loading shows nothing itself: its one message is returned.
     std::string onlyMessage() {
-        const auto messages = ui_.messages();
-        EXPECT_EQ(messages.size(), 1u);
-        return messages.empty() ? std::string() : messages.back().text;
+        EXPECT_TRUE(ui_.calls().empty());
+        const auto texts = messageTexts();
+        EXPECT_EQ(texts.size(), 1u);
+        return texts.empty() ? std::string() : texts.back();
     }
 
     std::unique_ptr<projectdb::Database> db_;
@@ -60,6 +71,7 @@ class LayerLoaderTest : public ProjectTest {
     mapcomponent::LayerList layers_;
     ThemeCollection themes_;
     LayerLoadOptions options_;
+    LayerLoadResult result_;
 };
 
 TEST_F(LayerLoaderTest, SingleSymbolsOfEveryKind) {
@@ -225,27 +237,35 @@ TEST_F(LayerLoaderTest, EachFailureStopsLoadingWithItsMessage) {
     const std::string data = dir() + "/data";
     std::ofstream(dir() + "/data/broken.shp") << "not a shapefile";
     struct Case {
+        std::string layer;
         std::string row;
         std::vector<std::string> messages;
     };
     const std::vector<Case> cases = {
-        {layerInsert(9, "Gone", 9, "gone.tif", 4),
+        {"Gone",
+         layerInsert(9, "Gone", 9, "gone.tif", 4),
          {"Dir check reports image file does not exist",
           "Can not find layer " + data + "/gone.tif"}},
-        {"INSERT INTO LayerInfo (LayerId, LayerName, DisplayOrder, ShapeFile, ShapePath, "
+        {"NoFolder",
+         "INSERT INTO LayerInfo (LayerId, LayerName, DisplayOrder, ShapeFile, ShapePath, "
          "SymbolType) VALUES (9, 'NoFolder', 9, 'pts.shp', 'nowhere', 0);",
          {"Data connection failed: " + dir() + "/nowhere Layer: NoFolder"}},
-        {"INSERT INTO LayerInfo (LayerId, LayerName, DisplayOrder, ShapeFile, ShapePath, "
+        {"NoDrawings",
+         "INSERT INTO LayerInfo (LayerId, LayerName, DisplayOrder, ShapeFile, ShapePath, "
          "SymbolType) VALUES (9, 'NoDrawings', 9, 'site.dxf', '[CADLine]nowhere', 1);",
          {"Data connection failed: [CADLine]" + dir() + "/nowhere Layer: NoDrawings"}},
-        {layerInsert(9, "Upper", 9, "pts.SHP", 0),
+        {"Upper",
+         layerInsert(9, "Upper", 9, "pts.SHP", 0),
          {"FileExists check failed: " + data + "/pts.SHP.shp"}},
-        {layerInsert(9, "Broken", 9, "broken.shp", 0),
+        {"Broken",
+         layerInsert(9, "Broken", 9, "broken.shp", 0),
          {"FindGeoDataSet failed: " + data + "/broken.shp"}},
-        {layerInsert(9, "Fill", 9, "polys.shp", 2),
+        {"Fill",
+         layerInsert(9, "Fill", 9, "polys.shp", 2),
          {"Error Handler reports: 457\r\nThis key is already associated with an element of "
           "this collection\r\nFor layer Fill"}},
-        {layerInsert(9, "NullSize", 9, "pts.shp", 0, "ValueMapRendered, RenderFieldName",
+        {"NullSize",
+         layerInsert(9, "NullSize", 9, "pts.shp", 0, "ValueMapRendered, RenderFieldName",
                      "1, 'KIND'"),
          {"Error Handler reports: 94\r\nInvalid use of Null\r\nFor layer NullSize"}},
     };
@@ -253,15 +273,11 @@ TEST_F(LayerLoaderTest, EachFailureStopsLoadingWithItsMessage) {
         std::filesystem::remove(dir() + "/project.db");
         layers_.clear();
         themes_.clear();
-        ui::RecordingUiService ui;
-        ui.setFailureHandler([](const std::string&) {});
-        ui::ScopedUiService scoped(ui);
         EXPECT_FALSE(load(layerInsert(1, "Fill", 1, "polys.shp", 2) + c.row)) << c.row;
-        std::vector<std::string> texts;
-        for (const auto& m : ui.messages()) {
-            texts.push_back(m.text);
+        EXPECT_EQ(messageTexts(), c.messages);
+        for (const LoadMessage& m : result_.messages) {
+            EXPECT_EQ(m.layer, c.layer) << m.text;
         }
-        EXPECT_EQ(texts, c.messages);
         EXPECT_EQ(layers_.count(), 1) << "the layer before the failing one stays";
     }
 }

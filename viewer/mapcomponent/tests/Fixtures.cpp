@@ -3,6 +3,7 @@
 #include <gdal.h>
 #include <gtest/gtest.h>
 #include <ogr_api.h>
+#include <ogr_srs_api.h>
 
 #include <QApplication>
 #include <QDir>
@@ -37,8 +38,8 @@ class ApplicationEnvironment : public ::testing::Environment {
 }  // namespace
 
 void writeShapefile(const QString& folder, const QString& name, int ogrGeometryType,
-                    const std::vector<FieldSpec>& fields,
-                    const std::vector<FeatureSpec>& features) {
+                    const std::vector<FieldSpec>& fields, const std::vector<FeatureSpec>& features,
+                    const QString& coordinateSystem) {
     registerGdalDrivers();
     GDALDriverH driver = GDALGetDriverByName("ESRI Shapefile");
     const QString path = QDir(folder).filePath(name + ".shp");
@@ -46,8 +47,16 @@ void writeShapefile(const QString& folder, const QString& name, int ogrGeometryT
     if (ds == nullptr) {
         throw std::runtime_error("cannot create " + path.toStdString());
     }
-    OGRLayerH layer = GDALDatasetCreateLayer(ds, name.toUtf8().constData(), nullptr,
+    OGRSpatialReferenceH srs = nullptr;
+    if (!coordinateSystem.isEmpty()) {
+        srs = OSRNewSpatialReference(nullptr);
+        OSRSetFromUserInput(srs, coordinateSystem.toUtf8().constData());
+    }
+    OGRLayerH layer = GDALDatasetCreateLayer(ds, name.toUtf8().constData(), srs,
                                              OGRwkbGeometryType(ogrGeometryType), nullptr);
+    if (srs != nullptr) {
+        OSRRelease(srs);
+    }
     for (const FieldSpec& f : fields) {
         OGRFieldDefnH fd = OGR_Fld_Create(f.name.toUtf8().constData(), OGRFieldType(f.ogrType));
         if (f.ogrType == OFTString) {

@@ -22,8 +22,10 @@ struct FeatureSpec {
 };
 
 // Writes folder/name.shp (.shx, .dbf) through OGR; geometry type from the first WKT.
+// A `coordinateSystem` ("EPSG:4326") is written as its .prj; none when empty.
 void writeShapefile(const QString& folder, const QString& name, int ogrGeometryType,
-                    const std::vector<FieldSpec>& fields, const std::vector<FeatureSpec>& features);
+                    const std::vector<FieldSpec>& fields, const std::vector<FeatureSpec>& features,
+                    const QString& coordinateSystem = {});
 
 // The shared real data folder, or empty when absent.
 QString testDataFolder();
