@@ -1,6 +1,7 @@
 // Loading a map's layers: every kind of drawing a row can ask for, and every
 // way a layer can fail to load.
 #include <gtest/gtest.h>
+#include <ogr_core.h>
 
 #include <fstream>
 
@@ -13,6 +14,7 @@
 #include "viewer/mapcomponent/FeatureLayer.h"
 #include "viewer/mapcomponent/ImageLayer.h"
 #include "viewer/mapcomponent/LayerList.h"
+#include "viewer/mapcomponent/tests/Fixtures.h"
 
 namespace tractview::core::test {
 namespace {
@@ -280,6 +282,86 @@ TEST_F(LayerLoaderTest, EachFailureStopsLoadingWithItsMessage) {
         }
         EXPECT_EQ(layers_.count(), 1) << "the layer before the failing one stays";
     }
+}
+
+TEST_F(LayerLoaderTest, LayersInOtherSystemsAreReadInTheMapsSystem) {
+    using mapcomponent::test::conusAlbers;
+    using mapcomponent::test::writeShapefile;
+    const QString data = QString::fromStdString(dir() + "/data");
+    const mapcomponent::Point denver = conusAlbers(-105, 40);
+    const QString square = QString("POLYGON((%1 %2,%3 %2,%3 %4,%1 %4,%1 %2))")
+                               .arg(denver.X - 1000, 0, 'f')
+                               .arg(denver.Y - 1000, 0, 'f')
+                               .arg(denver.X + 1000, 0, 'f')
+                               .arg(denver.Y + 1000, 0, 'f');
+    writeShapefile(data, "albers", wkbPolygon, {{"NAME", OFTString}}, {{square, {"Denver"}}},
+                   "EPSG:5070");
+    writeShapefile(data, "geo", wkbPoint, {{"NAME", OFTString}}, {{"POINT(-105 40)", {"Denver"}}},
+                   "EPSG:4326");
+    mapcomponent::test::writeGeographicImage(data + "/relief.tif");
+    const std::string albers = layerInsert(1, "Albers", 1, "albers.shp", 2);
+    const std::string geo = layerInsert(2, "Geo", 2, "geo.shp", 0);
+    const std::string relief = layerInsert(3, "Relief", 3, "relief.tif", 4);
+    const std::string plain = layerInsert(4, "Plain", 4, "pts.shp", 0);
+    const std::string plainFirst = layerInsert(4, "Plain", 0, "pts.shp", 0);
+    const std::string unknown =
+        "Coordinate system unknown: " + dir() + "/data/pts.shp (layer Plain is drawn as it is)";
+    struct Case {
+        const char* name;
+        std::string rows;
+        std::string coordSys;    // the map row's
+        const char* systemName;  // the map's, once loaded
+        bool inMetres;           // where Geo's point lands
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        {"first layer's system",
+         albers + geo + relief + plain,
+         "",
+         "NAD83 / Conus Albers",
+         true,
+         {unknown}},
+        {"first known system, warned after",
+         plainFirst + geo + albers,
+         "",
+         "WGS 84",
+         false,
+         {unknown}},
+        {"the row's system", albers + geo, "EPSG:4326", "WGS 84", false, {}},
+        {"no system anywhere", plain, "", "", false, {}},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(dir() + "/project.db");
+        layers_.clear();
+        themes_.clear();
+        map_.CoordSys = c.coordSys;
+        EXPECT_TRUE(load(c.rows)) << c.name;
+        EXPECT_EQ(messageTexts(), c.messages) << c.name;
+        EXPECT_EQ(map_.System.name().toStdString(), c.systemName) << c.name;
+        if (auto layer = layers_.item("Geo")) {
+            const mapcomponent::Rectangle at =
+                layer->asFeatureLayer()->geoDataset()->features()->extent();
+            EXPECT_NEAR(at.left, c.inMetres ? denver.X : -105, 1e-6) << c.name;
+            EXPECT_NEAR(at.top, c.inMetres ? denver.Y : 40, 1e-6) << c.name;
+        }
+        if (auto layer = layers_.item("Albers"); layer && !c.inMetres) {
+            EXPECT_NEAR(layer->extent().center().X, -105, 0.1) << c.name;
+        }
+        if (auto layer = layers_.item("Relief")) {
+            // Warped: its west edge bows out furthest at its southern corner.
+            EXPECT_NEAR(layer->extent().left, conusAlbers(-100, 35).X, 20000) << c.name;
+        }
+    }
+    EXPECT_TRUE(ui_.calls().empty());
+}
+
+TEST_F(LayerLoaderTest, AMapRowNamingNoSystemStopsLoading) {
+    map_.CoordSys = "Mercator, more or less";
+    EXPECT_FALSE(load(layerInsert(1, "Fill", 1, "polys.shp", 2)));
+    EXPECT_EQ(onlyMessage(),
+              "Error Handler reports: 380\r\nInvalid property value: CoordSys Mercator, more or "
+              "less of map Map names no coordinate system\r\nFor layer ");
+    EXPECT_EQ(layers_.count(), 0);
 }
 
 TEST(LayerSourceTest, ShapePathNamesAFolderADrawingFolderOrAServer) {

@@ -76,6 +76,15 @@ TEST_F(MapTreeTest, MissingMapsAndViewsStopTheBuild) {
     }
 }
 
+TEST_F(MapTreeTest, AMapRowMayNameItsCoordinateSystem) {
+    auto db = open(std::string("ALTER TABLE MapInfo ADD COLUMN CoordSys TEXT;") + kTwoMaps +
+                   "UPDATE MapInfo SET CoordSys = 'EPSG:5070' WHERE MapId = 1;");
+    LoadMessages messages;
+    const MapTree tree(db, messages);
+    EXPECT_EQ(tree.map(1)->CoordSys, "EPSG:5070");
+    EXPECT_EQ(tree.map(3)->CoordSys, "");  // null: the first layer's
+}
+
 TEST_F(MapTreeTest, LeafViewProblemsAreReportedAndTheBuildGoesOn) {
     auto db = open(R"sql(
 INSERT INTO MapInfo VALUES (1, 'M', NULL, 1, 1);

@@ -1,14 +1,12 @@
 // Layers in another coordinate system than their map's: shapefiles moved into the
 // map's system when read, images warped, unknown systems left as they are.
-#include <gdal.h>
 #include <gtest/gtest.h>
 #include <ogr_core.h>
-#include <ogr_spatialref.h>
 
 #include <QTemporaryDir>
+#include <cmath>
 
 #include "viewer/mapcomponent/FeatureLayer.h"
-#include "viewer/mapcomponent/GdalSupport.h"
 #include "viewer/mapcomponent/GeoDataset.h"
 #include "viewer/mapcomponent/ImageLayer.h"
 #include "viewer/mapcomponent/Map.h"
@@ -21,46 +19,6 @@ namespace {
 constexpr QRgb kWhite = 0xffffffff;
 constexpr QRgb kRed = 0xffff0000;
 constexpr QRgb kBlue = 0xff0000ff;
-
-// Where PROJ puts a longitude and latitude in NAD83 / Conus Albers.
-Point albers(double lon, double lat) {
-    OGRSpatialReference wgs84, conus;
-    wgs84.SetFromUserInput("EPSG:4326");
-    conus.SetFromUserInput("EPSG:5070");
-    wgs84.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
-    conus.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
-    std::unique_ptr<OGRCoordinateTransformation> t(
-        OGRCreateCoordinateTransformation(&wgs84, &conus));
-    double x = lon, y = lat;
-    EXPECT_TRUE(t && t->Transform(1, &x, &y));
-    return {x, y};
-}
-
-// A red GeoTIFF over longitudes -100..-90 and latitudes 35..45, a tenth of a degree a
-// pixel, with one blue degree at longitude -95..-94, latitude 40..41.
-void writeGeographicImage(const QString& path) {
-    registerGdalDrivers();
-    GDALDatasetH ds = GDALCreate(GDALGetDriverByName("GTiff"), path.toUtf8().constData(), 100, 100,
-                                 3, GDT_Byte, nullptr);
-    ASSERT_NE(ds, nullptr);
-    double transform[6] = {-100, 0.1, 0, 45, 0, -0.1};
-    GDALSetGeoTransform(ds, transform);
-    OGRSpatialReference wgs84;
-    wgs84.SetFromUserInput("EPSG:4326");
-    GDALSetSpatialRef(ds, OGRSpatialReference::ToHandle(&wgs84));
-    for (int band = 1; band <= 3; ++band) {
-        std::vector<GByte> pixels(100 * 100, band == 1 ? 255 : 0);
-        for (int y = 40; y < 50; ++y) {
-            for (int x = 50; x < 60; ++x) {
-                pixels[y * 100 + x] = band == 3 ? 255 : 0;
-            }
-        }
-        ASSERT_EQ(GDALRasterIO(GDALGetRasterBand(ds, band), GF_Write, 0, 0, 100, 100, pixels.data(),
-                               100, 100, GDT_Byte, 0, 0),
-                  CE_None);
-    }
-    GDALClose(ds);
-}
 
 class CoordinateSystemTest : public ::testing::Test {
   protected:
@@ -89,13 +47,14 @@ TEST_F(CoordinateSystemTest, TextsNameSystemsOrNothing) {
 
 TEST_F(CoordinateSystemTest, GeographicImageLinesUpOverAnAlbersMap) {
     const QString file = dir_.filePath("relief.tif");
-    writeGeographicImage(file);
+    test::writeGeographicImage(file);
     auto image = std::make_shared<ImageLayer>();
     ASSERT_TRUE(image->setFile(file, conus_));
     EXPECT_EQ(image->coordinateSystem().name(), "WGS 84");
     // The warped image covers the Albers places of its corners.
     const Rectangle extent = image->extent();
-    for (const Point corner : {albers(-100, 35), albers(-90, 35), albers(-100, 45)}) {
+    for (const Point corner :
+         {test::conusAlbers(-100, 35), test::conusAlbers(-90, 35), test::conusAlbers(-100, 45)}) {
         EXPECT_TRUE(extent.left <= corner.X && corner.X <= extent.right) << corner.X;
         EXPECT_TRUE(extent.bottom <= corner.Y && corner.Y <= extent.top) << corner.Y;
     }
@@ -109,12 +68,13 @@ TEST_F(CoordinateSystemTest, GeographicImageLinesUpOverAnAlbersMap) {
         const QPointF p = map.view().toPixel(at.X, at.Y);
         return map.picture().pixel(int(p.x()), int(p.y()));
     };
-    EXPECT_EQ(pixelAt(albers(-94.5, 40.5)), kBlue);  // the blue degree, in its Albers place
-    EXPECT_EQ(pixelAt(albers(-97.5, 40.5)), kRed);
-    EXPECT_EQ(pixelAt(albers(-92.5, 37.5)), kRed);
+    EXPECT_EQ(pixelAt(test::conusAlbers(-94.5, 40.5)),
+              kBlue);  // the blue degree, in its Albers place
+    EXPECT_EQ(pixelAt(test::conusAlbers(-97.5, 40.5)), kRed);
+    EXPECT_EQ(pixelAt(test::conusAlbers(-92.5, 37.5)), kRed);
     // The top edge of a latitude bows up in Albers: above the corners at 45 degrees lies
     // nothing of the image, and that stays transparent.
-    const Point corner = albers(-100, 45);
+    const Point corner = test::conusAlbers(-100, 45);
     const Point above{corner.X + 0.02 * extent.width(), extent.top - 0.01 * extent.height()};
     ASSERT_GT(above.Y, corner.Y);
     EXPECT_EQ(pixelAt(above), kWhite);
@@ -122,7 +82,7 @@ TEST_F(CoordinateSystemTest, GeographicImageLinesUpOverAnAlbersMap) {
 
 TEST_F(CoordinateSystemTest, ImageKeepsItsOwnCoordinatesWithoutATarget) {
     const QString file = dir_.filePath("relief.tif");
-    writeGeographicImage(file);
+    test::writeGeographicImage(file);
     ImageLayer image;
     ASSERT_TRUE(image.setFile(file));
     const Rectangle extent = image.extent();
@@ -154,8 +114,8 @@ TEST_F(CoordinateSystemTest, GeographicFeaturesAreFoundAtTheirAlbersPlaces) {
     ASSERT_EQ(sites->features()->featureCount(), 3u);
     EXPECT_FALSE(sites->features()->hasGeometry(1));
 
-    const Point denver = albers(-105, 40);
-    const Point washington = albers(-77, 39);
+    const Point denver = test::conusAlbers(-105, 40);
+    const Point washington = test::conusAlbers(-77, 39);
     for (const auto& [at, name] :
          {std::pair{denver, "Denver"}, std::pair{washington, "Washington"}}) {
         const auto found = layer.SearchByDistance(Shape::point(at.X, at.Y), 1.0, "");
@@ -195,7 +155,7 @@ TEST_F(CoordinateSystemTest, SharedFeaturesAreReadOncePerSystem) {
     EXPECT_EQ(inMetres->features(), alsoInMetres->features());
     EXPECT_NE(inDegrees->features(), inMetres->features());
     EXPECT_DOUBLE_EQ(inDegrees->features()->extent().left, -105);
-    EXPECT_NEAR(inMetres->features()->extent().left, albers(-105, 40).X, 1e-6);
+    EXPECT_NEAR(inMetres->features()->extent().left, test::conusAlbers(-105, 40).X, 1e-6);
 }
 
 }  // namespace
