@@ -110,10 +110,9 @@ struct MapLoading {
     // Warnings on layers without a system, held until some layer gives the map one.
     LoadMessages unplaced;
 
-    bool fail(const std::string& layer, const std::string& text,
+    void fail(const std::string& layer, const std::string& text,
               ui::Icon icon = ui::Icon::Critical) {
         messages.push_back({layer, text, icon});
-        return false;
     }
 
     // The system to draw a layer of system `own` in: the map's, or none (its own

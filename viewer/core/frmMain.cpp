@@ -459,6 +459,9 @@ bool frmMain::OpenMap(const std::shared_ptr<cMapInfo>& map,
     loadProgress_->hide();
     showLoadMessages(result.messages);
     const bool loaded = result.complete;
+    if (scaleBars_ != nullptr) {
+        scaleBars_->setMapSystem(map->System);
+    }
     const bool showsView = loaded && view && !view->colLayers.empty();
     if (showsView) {
         ApplyViewVisibility(*view);

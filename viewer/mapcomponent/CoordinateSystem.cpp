@@ -52,6 +52,14 @@ QString CoordinateSystem::name() const {
     return srs_ ? QString::fromUtf8(srs_->GetName() ? srs_->GetName() : "") : QString();
 }
 
+bool CoordinateSystem::isGeographic() const {
+    return srs_ && srs_->IsGeographic();
+}
+
+double CoordinateSystem::metresPerUnit() const {
+    return srs_ && srs_->IsProjected() ? srs_->GetLinearUnits() : 0.0;
+}
+
 bool CoordinateSystem::isSame(const CoordinateSystem& other) const {
     if (!srs_ || !other.srs_) {
         return !srs_ && !other.srs_;

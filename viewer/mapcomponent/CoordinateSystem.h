@@ -26,6 +26,11 @@ class CoordinateSystem {
     QString wkt() const;
     // The system's own name ("NAD83 / Conus Albers"); empty when unknown.
     QString name() const;
+    // Longitude and latitude, in degrees.
+    bool isGeographic() const;
+    // Metres in one unit of a projected system's coordinates; 0 when unknown or
+    // geographic.
+    double metresPerUnit() const;
     // True when both are known and describe the same system, or both are unknown.
     bool isSame(const CoordinateSystem& other) const;
     // Not owned; null when unknown.
