@@ -304,6 +304,7 @@ TEST_F(LayerLoaderTest, LayersInOtherSystemsAreReadInTheMapsSystem) {
     const std::string relief = layerInsert(3, "Relief", 3, "relief.tif", 4);
     const std::string plain = layerInsert(4, "Plain", 4, "pts.shp", 0);
     const std::string plainFirst = layerInsert(4, "Plain", 0, "pts.shp", 0);
+    const std::string albersLast = layerInsert(1, "Albers", 5, "albers.shp", 2);
     const std::string unknown =
         "Coordinate system unknown: " + dir() + "/data/pts.shp (layer Plain is drawn as it is)";
     struct Case {
@@ -322,7 +323,7 @@ TEST_F(LayerLoaderTest, LayersInOtherSystemsAreReadInTheMapsSystem) {
          true,
          {unknown}},
         {"first known system, warned after",
-         plainFirst + geo + albers,
+         plainFirst + geo + albersLast,
          "",
          "WGS 84",
          false,

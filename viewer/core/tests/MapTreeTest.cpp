@@ -77,7 +77,8 @@ TEST_F(MapTreeTest, MissingMapsAndViewsStopTheBuild) {
 }
 
 TEST_F(MapTreeTest, AMapRowMayNameItsCoordinateSystem) {
-    auto db = open(std::string("ALTER TABLE MapInfo ADD COLUMN CoordSys TEXT;") + kTwoMaps +
+    auto db = open(std::string(kTwoMaps) +
+                   "ALTER TABLE MapInfo ADD COLUMN CoordSys TEXT;"
                    "UPDATE MapInfo SET CoordSys = 'EPSG:5070' WHERE MapId = 1;");
     LoadMessages messages;
     const MapTree tree(db, messages);

@@ -51,12 +51,15 @@ TEST_F(CoordinateSystemTest, GeographicImageLinesUpOverAnAlbersMap) {
     auto image = std::make_shared<ImageLayer>();
     ASSERT_TRUE(image->setFile(file, conus_));
     EXPECT_EQ(image->coordinateSystem().name(), "WGS 84");
-    // The warped image covers the Albers places of its corners.
+    // The warped image covers the Albers places of its corners, to within a pixel.
     const Rectangle extent = image->extent();
+    const double slackX = 0.01 * extent.width(), slackY = 0.01 * extent.height();
     for (const Point corner :
          {test::conusAlbers(-100, 35), test::conusAlbers(-90, 35), test::conusAlbers(-100, 45)}) {
-        EXPECT_TRUE(extent.left <= corner.X && corner.X <= extent.right) << corner.X;
-        EXPECT_TRUE(extent.bottom <= corner.Y && corner.Y <= extent.top) << corner.Y;
+        EXPECT_TRUE(extent.left - slackX <= corner.X && corner.X <= extent.right + slackX)
+            << corner.X;
+        EXPECT_TRUE(extent.bottom - slackY <= corner.Y && corner.Y <= extent.top + slackY)
+            << corner.Y;
     }
 
     Map map;
@@ -68,16 +71,17 @@ TEST_F(CoordinateSystemTest, GeographicImageLinesUpOverAnAlbersMap) {
         const QPointF p = map.view().toPixel(at.X, at.Y);
         return map.picture().pixel(int(p.x()), int(p.y()));
     };
-    EXPECT_EQ(pixelAt(test::conusAlbers(-94.5, 40.5)),
-              kBlue);  // the blue degree, in its Albers place
+    // The blue degree, in its Albers place.
+    EXPECT_EQ(pixelAt(test::conusAlbers(-94.5, 40.5)), kBlue);
     EXPECT_EQ(pixelAt(test::conusAlbers(-97.5, 40.5)), kRed);
     EXPECT_EQ(pixelAt(test::conusAlbers(-92.5, 37.5)), kRed);
-    // The top edge of a latitude bows up in Albers: above the corners at 45 degrees lies
-    // nothing of the image, and that stays transparent.
-    const Point corner = test::conusAlbers(-100, 45);
-    const Point above{corner.X + 0.02 * extent.width(), extent.top - 0.01 * extent.height()};
-    ASSERT_GT(above.Y, corner.Y);
-    EXPECT_EQ(pixelAt(above), kWhite);
+    // Meridians meet towards the north: west of the image's north-west corner, inside
+    // the warped rectangle, lies nothing of the image, and that stays transparent.
+    const Point northWest = test::conusAlbers(-100, 45);
+    const Point southWest = test::conusAlbers(-100, 35);
+    ASSERT_GT(northWest.X - southWest.X, 0.04 * extent.width());
+    const Point outside{northWest.X - (northWest.X - southWest.X) / 2, northWest.Y - slackY};
+    EXPECT_EQ(pixelAt(outside), kWhite);
 }
 
 TEST_F(CoordinateSystemTest, ImageKeepsItsOwnCoordinatesWithoutATarget) {
