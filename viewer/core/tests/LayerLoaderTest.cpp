@@ -69,7 +69,7 @@ class LayerLoaderTest : public ProjectTest {
     }
 
     std::unique_ptr<projectdb::Database> db_;
-    cMapInfo map_{1, "Map", "", 1, {}};
+    cMapInfo map_{.MapId = 1, .MapName = "Map", .DefaultViewId = 1};
     mapcomponent::LayerList layers_;
     ThemeCollection themes_;
     LayerLoadOptions options_;
