@@ -2,7 +2,6 @@
 
 #include <gdal.h>
 #include <ogr_api.h>
-#include <ogr_spatialref.h>
 
 #include <strings.h>
 #include <cstdint>
@@ -79,13 +78,6 @@ std::optional<std::uintmax_t> headerLength(const fs::path& file) {
 }
 
 }  // namespace
-
-bool namesCoordinateSystem(const std::string& text) {
-    OGRSpatialReference srs;
-    return !text.empty() &&
-           srs.SetFromUserInput(
-               text.c_str(), OGRSpatialReference::SET_FROM_USER_INPUT_LIMITATIONS) == OGRERR_NONE;
-}
 
 VectorSource inspectVector(const fs::path& shp) {
     const Dataset dataset = openVector(shp);

@@ -32,9 +32,6 @@ struct VectorSource {
     bool hasCrs = false;  // a .prj gave a coordinate system
 };
 
-// True when OGR reads `text` as a coordinate system ("EPSG:5070", WKT, PROJ).
-bool namesCoordinateSystem(const std::string& text);
-
 // A shapefile's fields and shape type. Throws LayerFileError naming the file
 // when OGR cannot open it.
 VectorSource inspectVector(const std::filesystem::path& shp);

@@ -115,7 +115,7 @@ class Checker {
                 have.insert(lower(name));
             }
             for (const auto& column : table.columns) {
-                if (!have.contains(lower(column.name)) && !column.optional) {
+                if (!have.contains(lower(column.name))) {
                     fault(db(), table.name,
                           std::string("the column ") + column.name + " is missing");
                     whole = false;
@@ -155,7 +155,6 @@ class Checker {
                 0) {
                 fault(db(), row, "the map has no top-level view: start-up stops");
             }
-            checkCoordSys(id, row);
             if (sqlInteger(
                     store_->scalar("SELECT count(*) FROM ViewInfo WHERE ViewId = ? AND MapId = ?",
                                    {map[2], id})) == 0) {
@@ -167,19 +166,6 @@ class Checker {
         }
         if (!ids.contains(3)) {
             warn(db(), "MapInfo", "no map 3: picking Alaska at start-up fails");
-        }
-    }
-
-    void checkCoordSys(std::int64_t mapId, const std::string& row) {
-        if (!store_->hasColumn("MapInfo", "CoordSys")) {
-            return;
-        }
-        const SqlValue system =
-            store_->scalar("SELECT CoordSys FROM MapInfo WHERE MapId = ?", {mapId});
-        if (!isNull(system) && !gisfiles::namesCoordinateSystem(sqlText(system))) {
-            fault(db(), row,
-                  "CoordSys " + sqlText(system) +
-                      " names no coordinate system: loading the map stops");
         }
     }
 

@@ -406,10 +406,6 @@ void setColumns(const fs::path& dir, const SetRequest& request) {
                           {value, viewKey, key});
             continue;
         }
-        if (projectColumn(schema, name).optional && !store.hasColumn(table, name)) {
-            // An older database: the optional columns are all text.
-            store.execute("ALTER TABLE " + table + " ADD COLUMN " + quoteName(name) + " TEXT");
-        }
         if (name == keyColumn) {
             renameKey(store, table, key, value);
             key = sqlInteger(value);

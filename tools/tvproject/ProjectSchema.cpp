@@ -67,15 +67,12 @@ const std::vector<TableSchema>& projectTables() {
         {"MapInfo",
          "CREATE TABLE MapInfo (\n"
          "  MapId INTEGER PRIMARY KEY, MapName TEXT NOT NULL, Html TEXT,\n"
-         "  DefaultViewId INTEGER NOT NULL, DisplayOrder INTEGER NOT NULL, CoordSys TEXT)",
+         "  DefaultViewId INTEGER NOT NULL, DisplayOrder INTEGER NOT NULL)",
          {{"MapId", K::Key, "map key; start-up opens 1, or 3 for Alaska"},
           {"MapName", K::Text, "name in the tree and the caption"},
           {"Html", K::Text, "description page below DataPath"},
           {"DefaultViewId", K::Integer, "view shown when the map opens"},
-          {"DisplayOrder", K::Integer, "order of maps in the tree"},
-          {"CoordSys", K::Text,
-           "coordinate system the map is drawn in (EPSG:5070, WKT); null: its first layer's",
-           true}}},
+          {"DisplayOrder", K::Integer, "order of maps in the tree"}}},
         {"ViewInfo",
          "CREATE TABLE ViewInfo (\n"
          "  ViewId INTEGER PRIMARY KEY, ViewName TEXT NOT NULL, Html TEXT,\n"

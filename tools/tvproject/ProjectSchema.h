@@ -24,7 +24,6 @@ struct Column {
     const char* name;
     ColumnKind kind;
     const char* help;
-    bool optional = false;  // databases made before it was read may lack it
 };
 
 struct TableSchema {

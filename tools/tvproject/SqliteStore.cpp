@@ -201,12 +201,6 @@ bool SqliteStore::hasTable(const std::string& name) {
                       {name})) > 0;
 }
 
-bool SqliteStore::hasColumn(const std::string& table, const std::string& column) {
-    return sqlInteger(scalar("SELECT count(*) FROM pragma_table_info(?) WHERE name = ? COLLATE "
-                             "NOCASE",
-                             {table, column})) > 0;
-}
-
 SqliteStore::Transaction::Transaction(SqliteStore& store) : store_(store) {
     store_.execute("BEGIN IMMEDIATE");
 }

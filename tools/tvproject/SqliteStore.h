@@ -43,8 +43,6 @@ class SqliteStore {
     // Column names of a query's result, or of a table with "SELECT * FROM t".
     std::vector<std::string> columnNames(const std::string& sql);
     bool hasTable(const std::string& name);
-    // Without regard to case, as the engine names columns.
-    bool hasColumn(const std::string& table, const std::string& column);
 
     // One change of the project: everything between begin and commit, or nothing.
     class Transaction {

@@ -56,16 +56,6 @@ TEST_F(ProjectCheck, AWholeProjectPasses) {
     EXPECT_NE(run.out.find("0 faults"), std::string::npos) << run.out;
 }
 
-TEST_F(ProjectCheck, ADatabaseWithoutTheOptionalColumnPassesAndTakesItOnSet) {
-    sql("ALTER TABLE MapInfo DROP COLUMN CoordSys");
-    const ToolRun run = tvproject({"check", project()});
-    EXPECT_EQ(run.exitCode, 0) << run.out;
-    ASSERT_EQ(tvproject({"set", project(), "--map", "M", "CoordSys=EPSG:5070"}).exitCode, 0);
-    EXPECT_EQ(SqliteStore(dir_ / "proj/project.db", SqliteStore::Mode::OpenExisting)
-                  .scalar("SELECT CoordSys FROM MapInfo"),
-              tractview::tvproject::SqlValue(std::string("EPSG:5070")));
-}
-
 TEST_F(ProjectCheck, EachFaultIsNamedWithItsFileAndRow) {
     const std::string sites = "LayerInfo LayerId 2 (Sites)";
     const std::string relief = "LayerInfo LayerId 1 (Relief)";
@@ -144,9 +134,6 @@ TEST_F(ProjectCheck, EachFaultIsNamedWithItsFileAndRow) {
              sql("UPDATE LayerInfo SET ShapeFile = 'plain.png' WHERE LayerName = 'Relief'");
          },
          data("source/plain.png").string(), relief, "has no world file"},
-        {"map naming no coordinate system",
-         [&] { sql("UPDATE MapInfo SET CoordSys = 'Mercator, more or less'"); }, "project.db",
-         "MapInfo MapId 1 (M)", "CoordSys Mercator, more or less names no coordinate system"},
         {"image missing", [&] { fs::remove(data("source/relief.tif")); },
          data("source/relief.tif").string(), relief, "the image is missing"},
         {"description page missing", [&] { set({"Html=pages\\sites.html"}); },

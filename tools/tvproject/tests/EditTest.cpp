@@ -182,7 +182,6 @@ TEST_F(ProjectEdit, ColumnsAreSetByOptionAndBySet) {
          "SELECT Visible FROM ViewLayer WHERE ViewId = 2",
          "0"},
         {{"--view", "Main", "ViewId=7"}, "SELECT DefaultViewId FROM MapInfo", "7"},
-        {{"--map", "M", "CoordSys=EPSG:5070"}, "SELECT CoordSys FROM MapInfo", "EPSG:5070"},
         {{"--map", "M", "MapId=3"}, "SELECT group_concat(DISTINCT MapId) FROM ViewInfo", "3"},
     };
     for (const auto& c : cases) {
