@@ -38,7 +38,10 @@ static void BM_LoadMapLayersPerLayer(benchmark::State& state) {
     core::programState() = {};
     core::readProjectFile({});
     projectdb::Database db(core::programFile(core::programState().ProjectDbName));
-    core::cMapInfo map{.MapId = 1, .MapName = "Conterminous US", .DefaultViewId = 1};
+    core::cMapInfo map;
+    map.MapId = 1;
+    map.MapName = "Conterminous US";
+    map.DefaultViewId = 1;
     std::map<std::string, double> milliseconds;
     using Clock = std::chrono::steady_clock;
     std::string current;

@@ -34,6 +34,9 @@ class LayerLoaderTest : public ProjectTest {
     void SetUp() override {
         ProjectTest::SetUp();
         writeData();
+        map_.MapId = 1;
+        map_.MapName = "Map";
+        map_.DefaultViewId = 1;
     }
 
     // Loads map 1 of a database with the given LayerInfo rows, each used by view 1.
@@ -69,7 +72,7 @@ class LayerLoaderTest : public ProjectTest {
     }
 
     std::unique_ptr<projectdb::Database> db_;
-    cMapInfo map_{.MapId = 1, .MapName = "Map", .DefaultViewId = 1};
+    cMapInfo map_;
     mapcomponent::LayerList layers_;
     ThemeCollection themes_;
     LayerLoadOptions options_;
