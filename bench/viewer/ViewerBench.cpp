@@ -38,7 +38,10 @@ static void BM_LoadMapLayersPerLayer(benchmark::State& state) {
     core::programState() = {};
     core::readProjectFile({});
     projectdb::Database db(core::programFile(core::programState().ProjectDbName));
-    core::cMapInfo map{1, "Conterminous US", "", 1, {}};
+    core::cMapInfo map;
+    map.MapId = 1;
+    map.MapName = "Conterminous US";
+    map.DefaultViewId = 1;
     std::map<std::string, double> milliseconds;
     using Clock = std::chrono::steady_clock;
     std::string current;
@@ -60,7 +63,8 @@ static void BM_LoadMapLayersPerLayer(benchmark::State& state) {
         core::ThemeCollection themes;
         current.clear();
         const bool loaded =
-            core::LoadMapLayers(db, map, list, core::programState().DataPath, themes, options);
+            core::LoadMapLayers(db, map, list, core::programState().DataPath, themes, options)
+                .complete;
         close();
         if (!loaded) {
             state.SkipWithError("the sample map did not load");

@@ -76,10 +76,14 @@ std::string addLayer(frmMain& main, const NewLayer& request, std::string& error)
     theme->OnLegend = true;
     theme->Visible = theme->VisibleAtStart = true;
     std::shared_ptr<mapcomponent::Layer> layer;
+    // Drawn in the map's system, as the map's own layers.
+    const mapcomponent::CoordinateSystem system =
+        main.CurrentMap ? main.CurrentMap->System : mapcomponent::CoordinateSystem();
     const QFileInfo file(QString::fromStdString(sys::toFileSystemPath(request.file)));
     if (request.kind == NewLayer::Kind::Image) {
         auto image = std::make_shared<mapcomponent::ImageLayer>();
-        if (!file.isFile() || !image->setFile(file.filePath()) || image->extent().isEmpty()) {
+        if (!file.isFile() || !image->setFile(file.filePath(), system) ||
+            image->extent().isEmpty()) {
             error = "Can not use the image " + request.file +
                     ": it is missing, unreadable or has no world file";
             return {};
@@ -112,6 +116,9 @@ std::string addLayer(frmMain& main, const NewLayer& request, std::string& error)
             return {};
         }
         const auto dataset = connection.findGeoDataset(QString::fromStdString(table));
+        if (dataset) {
+            dataset->setTargetSystem(system);
+        }
         auto feature = std::make_shared<mapcomponent::FeatureLayer>();
         feature->setGeoDataset(dataset);
         if (!dataset || feature->shapeType() == mapcomponent::NullShape) {

@@ -14,12 +14,20 @@ namespace {
 using mapcomponent::rgbColor;
 
 constexpr float kMinTicSpace = 0.5f;
-constexpr const char* kMapUnits = "METERS";
 // The printing surface, in twips: as wide as the printed bar is at a factor of 1.
 constexpr double kHiddenWidth = 4605;
 constexpr double kHiddenHeight = 525;
 
 }  // namespace
+
+const char* scaleBarUnits(const mapcomponent::CoordinateSystem& system) {
+    if (system.isGeographic()) {
+        return "DD";
+    }
+    // The international foot and the US survey foot.
+    const double metres = system.metresPerUnit();
+    return metres > 0.3047 && metres < 0.3049 ? "FEET" : "METERS";
+}
 
 HostScaleBars::HostScaleBars(frmMain& host) : QObject(&host) {
     QLabel* holder = host.picScaleBar();
@@ -34,7 +42,7 @@ HostScaleBars::HostScaleBars(frmMain& host) : QObject(&host) {
     onScreen_.setMap(host.MapArea());
     onScreen_.setPicturebox(strip_.data());
     onScreen_.setMinTicSpace(kMinTicSpace);
-    onScreen_.setMapUnits(kMapUnits);
+    onScreen_.setMapUnits(scaleBarUnits({}));
     onScreen_.setTextColor(rgbColor(140, 130, 91));
     onScreen_.setBarColor1(rgbColor(140, 130, 91));
     onScreen_.setBarColor2(rgbColor(198, 191, 166));
@@ -47,7 +55,7 @@ HostScaleBars::HostScaleBars(frmMain& host) : QObject(&host) {
     picHidden_->resizeTwips(kHiddenWidth, kHiddenHeight);
     printing_.setMap(host.MapArea());
     printing_.setPicturebox(picHidden_);
-    printing_.setMapUnits(kMapUnits);
+    printing_.setMapUnits(scaleBarUnits({}));
     printing_.setMinTicSpace(kMinTicSpace);
 
     connect(&host, &frmMain::mainTrackingDrawn, this, &HostScaleBars::DrawScaleBars);
@@ -60,6 +68,11 @@ HostScaleBars::~HostScaleBars() = default;
 void HostScaleBars::DrawScaleBars() {
     onScreen_.DrawScaleBar();
     printing_.DrawScaleBar();
+}
+
+void HostScaleBars::setMapSystem(const mapcomponent::CoordinateSystem& system) {
+    onScreen_.setMapUnits(scaleBarUnits(system));
+    printing_.setMapUnits(scaleBarUnits(system));
 }
 
 bool HostScaleBars::eventFilter(QObject* watched, QEvent* event) {

@@ -8,12 +8,17 @@
 #include <QPointer>
 #include <memory>
 
+#include "viewer/mapcomponent/CoordinateSystem.h"
 #include "viewer/output/PictureBox.h"
 #include "viewer/output/cScalebar.h"
 
 namespace tractview::core {
 
 class frmMain;
+
+// The scale bar's map units for a map drawn in `system`: "DD" for longitude and
+// latitude, "FEET" for a system in feet, else "METERS" (also when unknown).
+const char* scaleBarUnits(const mapcomponent::CoordinateSystem& system);
 
 class HostScaleBars : public QObject {
     Q_OBJECT
@@ -32,6 +37,8 @@ class HostScaleBars : public QObject {
     QWidget* frmHiddenScaleBar() const { return frmHidden_.get(); }
 
     void DrawScaleBars();
+    // Both bars measure in the units of the map's system.
+    void setMapSystem(const mapcomponent::CoordinateSystem& system);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -10,7 +10,6 @@
 #include "platform/projectdb/Database.h"
 #include "platform/projectdb/DatabaseError.h"
 #include "platform/sys/FileSystemPath.h"
-#include "platform/ui/UiService.h"
 #include "viewer/core/AppError.h"
 #include "viewer/core/ClassBreaks.h"
 #include "viewer/core/LayerSource.h"
@@ -92,98 +91,129 @@ std::string numberedText(const AppError& e) {
     return std::to_string(e.number()) + "\r\n" + e.what();
 }
 
-// Loads one row; false after a message when the layer's file cannot be used.
-bool loadLayer(projectdb::Database& db, const RowReader& row, cMapInfo& map,
-               mapcomponent::LayerList& layers, const std::string& dataPath,
-               ThemeCollection& themes) {
-    const long symbolType = row.integer("SymbolType");
-    const bool isImage = symbolType == 4;
-    const std::string name = dataSetName(row.text("ShapeFile"), isImage);
-    const std::string folder = row.isNull("ShapePath")
-                                   ? programFile("data")
-                                   : layerSource(dataPath, row.text("ShapePath"));
+constexpr const char* kUnconverted = "Coordinate system cannot be converted: ";
 
-    auto theme = std::make_shared<Theme>();
-    theme->Database = folder;
-    theme->Name = row.text("LayerName");
-    theme->GeodatasetNm = name;
-    theme->Identifiable = row.yes("Identifiable");
-    theme->idFieldNm = row.text("IdField");
-    theme->LabelField = row.text("LabelField");
-    theme->HotLinkField = row.text("HotLinkField");
-    theme->Html = row.text("Html");
-    theme->OnLegend = row.yes("OnLegend");
-    theme->InsetLayer = row.yes("InsetLayer");
-    const double maxScale = row.number("MaxScaleFactor");
-    const double minScale = row.number("MinScaleFactor");
-    theme->MaxScaleFactor = maxScale == 0 ? 1.0f : float(maxScale);
-    theme->MinScaleFactor = minScale == 0 ? 0.001f : float(minScale);
-    theme->VisibleAtStart = row.yes("VisibleAtStart");
-    theme->Visible = theme->VisibleAtStart;
-    theme->LayerId = std::to_string(row.integer("LayerId"));
+// A warning on a layer left in its own coordinates.
+LoadMessage drawnAsItIs(const std::string& what, const std::string& file,
+                        const std::string& layer) {
+    return {layer, what + file + " (layer " + layer + " is drawn as it is)", ui::Icon::Exclamation};
+}
 
-    std::shared_ptr<mapcomponent::Layer> layer;
-    if (isImage) {
+// What loading one map's rows keeps from row to row.
+struct MapLoading {
+    projectdb::Database& db;
+    cMapInfo& map;
+    mapcomponent::LayerList& layers;
+    const std::string& dataPath;
+    ThemeCollection& themes;
+    LoadMessages& messages;
+    // Warnings on layers without a system, held until some layer gives the map one.
+    LoadMessages unplaced;
+
+    void fail(const std::string& layer, const std::string& text,
+              ui::Icon icon = ui::Icon::Critical) {
+        messages.push_back({layer, text, icon});
+    }
+
+    // The system to draw a layer of system `own` in: the map's, or none (its own
+    // coordinates) with a warning when it has no system or cannot be converted. The
+    // first layer with a system gives the map its system when the row names none.
+    mapcomponent::CoordinateSystem placeLayer(const std::string& layer, const std::string& file,
+                                              const mapcomponent::CoordinateSystem& own) {
+        if (!own.isKnown()) {
+            (map.System.isKnown() ? messages : unplaced)
+                .push_back(drawnAsItIs("Coordinate system unknown: ", file, layer));
+            return {};
+        }
+        if (!map.System.isKnown()) {
+            map.System = own;
+            messages.insert(messages.end(), unplaced.begin(), unplaced.end());
+            unplaced.clear();
+        }
+        if (!own.isSame(map.System) &&
+            !mapcomponent::CoordinateTransform::between(own, map.System)) {
+            messages.push_back(drawnAsItIs(kUnconverted, file, layer));
+            return {};
+        }
+        return map.System;
+    }
+
+    // An image layer in the map's system; nothing after a message when its file
+    // cannot be used.
+    std::shared_ptr<mapcomponent::Layer> loadImage(const std::string& folder,
+                                                   const std::string& name, const RowReader& row,
+                                                   const Theme& theme) {
         const std::string file = folder + "\\" + name;
         if (!fileExists(file)) {
-            ui::messageBox("Dir check reports image file does not exist", kProgramTitle);
-            ui::messageBox("Can not find layer " + sys::toFileSystemPath(file), kProgramTitle,
-                           ui::Icon::Critical);
-            return false;
+            fail(theme.Name, "Dir check reports image file does not exist", ui::Icon::None);
+            fail(theme.Name, "Can not find layer " + sys::toFileSystemPath(file));
+            return nullptr;
         }
         if (const std::string fault = layerFileFault(folder, name, true, row); !fault.empty()) {
-            ui::messageBox(fault, kProgramTitle, ui::Icon::Critical);
-            return false;
+            fail(theme.Name, fault);
+            return nullptr;
         }
         auto image = std::make_shared<mapcomponent::ImageLayer>();
         image->setFile(qs(file));
-        layer = image;
-        theme->IsImage = true;
-    } else {
+        const auto own = image->coordinateSystem();
+        const auto target = placeLayer(theme.Name, sys::toFileSystemPath(file), own);
+        if (target.isKnown() && !target.isSame(own) && !image->setFile(qs(file), target)) {
+            messages.push_back(drawnAsItIs(kUnconverted, sys::toFileSystemPath(file), theme.Name));
+            image->setFile(qs(file));
+        }
+        return image;
+    }
+
+    // A feature layer drawn as its row asks, in the map's system; nothing after a
+    // message when its data cannot be used.
+    std::shared_ptr<mapcomponent::Layer> loadFeatures(const std::string& folder,
+                                                      const std::string& name, const RowReader& row,
+                                                      Theme& theme) {
         mapcomponent::DataConnection connection;
         connection.setDatabase(qs(folder));
         if (!connection.connect()) {
             const std::string reason = connection.lastError().toStdString();
-            ui::messageBox("Data connection failed: " + sys::toFileSystemPath(folder) +
-                               " Layer: " + theme->Name + (reason.empty() ? "" : "\r\n" + reason),
-                           kProgramTitle, ui::Icon::Critical);
-            return false;
+            fail(theme.Name, "Data connection failed: " + sys::toFileSystemPath(folder) +
+                                 " Layer: " + theme.Name + (reason.empty() ? "" : "\r\n" + reason));
+            return nullptr;
         }
         // A drawing table or a server layer has no file to look for.
         const std::string shp = connection.isFolder()
                                     ? sys::toFileSystemPath(folder + "\\" + name + ".shp")
                                     : folder + " Table: " + name;
         if (connection.isFolder() && !fileExists(shp)) {
-            ui::messageBox("FileExists check failed: " + shp, kProgramTitle, ui::Icon::Critical);
-            return false;
+            fail(theme.Name, "FileExists check failed: " + shp);
+            return nullptr;
         }
         const auto dataset = connection.findGeoDataset(qs(name));
         if (!dataset) {
-            ui::messageBox("FindGeoDataSet failed: " + shp, kProgramTitle, ui::Icon::Critical);
-            return false;
+            fail(theme.Name, "FindGeoDataSet failed: " + shp);
+            return nullptr;
         }
         if (connection.isFolder()) {
             if (const std::string fault = layerFileFault(folder, name, false, row);
                 !fault.empty()) {
-                ui::messageBox(fault, kProgramTitle, ui::Icon::Critical);
-                return false;
+                fail(theme.Name, fault);
+                return nullptr;
             }
+            dataset->setTargetSystem(placeLayer(theme.Name, shp, dataset->coordinateSystem()));
         }
-        theme->HasFile = dataset->hasFile();
+        theme.HasFile = dataset->hasFile();
         dataset->setAllowSharing(true);
         if (!dataset->hasFile() && dataset->features()->featureCount() == 0) {
             // A server gone since it answered, or an empty table: say so, load on.
-            ui::messageBox(
-                "Layer " + theme->Name + " has no features from " + folder + "; it stays empty",
-                kProgramTitle, ui::Icon::Exclamation);
+            messages.push_back(
+                {theme.Name,
+                 "Layer " + theme.Name + " has no features from " + folder + "; it stays empty",
+                 ui::Icon::Exclamation});
         }
         auto feature = std::make_shared<mapcomponent::FeatureLayer>();
-        feature->setName(qs(theme->Name));
+        feature->setName(qs(theme.Name));
         feature->setGeoDataset(dataset);
         if (row.yes("LabelRendered")) {
-            theme->LabelRendered = true;
+            theme.LabelRendered = true;
             const double size = row.number("TextSizeFactor", 8);
-            theme->TextSizeFactor = float(size == 0 ? 8 : size);
+            theme.TextSizeFactor = float(size == 0 ? 8 : size);
             SetSingleSymbol(*feature, row);
             SetLabelRenderer(*feature, row.text("RenderFieldName"), row.integer("Symbolcolor"),
                              row.yes("SymbolBold"), row.number("TextSizeFactor", 8));
@@ -198,18 +228,55 @@ bool loadLayer(projectdb::Database& db, const RowReader& row, cMapInfo& map,
         } else {
             SetSingleSymbol(*feature, row);
         }
-        layer = feature;
+        return feature;
     }
-    layer->setName(qs(theme->Name));
-    layer->setVisible(theme->VisibleAtStart);
-    // The record goes in before the layer, so a duplicate name adds nothing.
-    themes.add(theme);
-    if (theme->InsetLayer) {
-        map.colInsetLayers.push_back(layer);
+
+    // Loads one row; false after a message when the layer's data cannot be used.
+    bool loadLayer(const RowReader& row) {
+        const long symbolType = row.integer("SymbolType");
+        const bool isImage = symbolType == 4;
+        const std::string name = dataSetName(row.text("ShapeFile"), isImage);
+        const std::string folder = row.isNull("ShapePath")
+                                       ? programFile("data")
+                                       : layerSource(dataPath, row.text("ShapePath"));
+
+        auto theme = std::make_shared<Theme>();
+        theme->Database = folder;
+        theme->Name = row.text("LayerName");
+        theme->GeodatasetNm = name;
+        theme->Identifiable = row.yes("Identifiable");
+        theme->idFieldNm = row.text("IdField");
+        theme->LabelField = row.text("LabelField");
+        theme->HotLinkField = row.text("HotLinkField");
+        theme->Html = row.text("Html");
+        theme->OnLegend = row.yes("OnLegend");
+        theme->InsetLayer = row.yes("InsetLayer");
+        const double maxScale = row.number("MaxScaleFactor");
+        const double minScale = row.number("MinScaleFactor");
+        theme->MaxScaleFactor = maxScale == 0 ? 1.0f : float(maxScale);
+        theme->MinScaleFactor = minScale == 0 ? 0.001f : float(minScale);
+        theme->VisibleAtStart = row.yes("VisibleAtStart");
+        theme->Visible = theme->VisibleAtStart;
+        theme->LayerId = std::to_string(row.integer("LayerId"));
+        theme->IsImage = isImage;
+
+        const std::shared_ptr<mapcomponent::Layer> layer =
+            isImage ? loadImage(folder, name, row, *theme)
+                    : loadFeatures(folder, name, row, *theme);
+        if (!layer) {
+            return false;
+        }
+        layer->setName(qs(theme->Name));
+        layer->setVisible(theme->VisibleAtStart);
+        // The record goes in before the layer, so a duplicate name adds nothing.
+        themes.add(theme);
+        if (theme->InsetLayer) {
+            map.colInsetLayers.push_back(layer);
+        }
+        layers.add(layer);
+        return true;
     }
-    layers.add(layer);
-    return true;
-}
+};
 
 }  // namespace
 
@@ -231,13 +298,20 @@ int symbolTypeOf(int shapeType) {
     }
 }
 
-bool LoadMapLayers(projectdb::Database& db, cMapInfo& map, mapcomponent::LayerList& layers,
-                   const std::string& dataPath, ThemeCollection& themes,
-                   const LayerLoadOptions& options) {
+LayerLoadResult LoadMapLayers(projectdb::Database& db, cMapInfo& map,
+                              mapcomponent::LayerList& layers, const std::string& dataPath,
+                              ThemeCollection& themes, const LayerLoadOptions& options) {
+    LayerLoadResult result;
+    MapLoading loading{db, map, layers, dataPath, themes, result.messages, {}};
     std::string layerName;
     // A map opened again must not list its inset layers twice.
     map.colInsetLayers.clear();
+    map.System = mapcomponent::CoordinateSystem::fromText(qs(map.CoordSys));
     try {
+        if (!map.CoordSys.empty() && !map.System.isKnown()) {
+            throw AppError(380, "Invalid property value: CoordSys " + map.CoordSys + " of map " +
+                                    map.MapName + " names no coordinate system");
+        }
         std::string columns;
         for (const auto& field : db.tableFields("LayerInfo")) {
             columns += (columns.empty() ? "c." : ",c.") + field;
@@ -262,25 +336,28 @@ bool LoadMapLayers(projectdb::Database& db, cMapInfo& map, mapcomponent::LayerLi
             if (options.progress) {
                 options.progress(layerName, index, count);
             }
-            if (!loadLayer(db, row, map, layers, dataPath, themes)) {
-                return false;
+            if (!loading.loadLayer(row)) {
+                return result;
             }
             if (log) {
                 log->write(layerName, timerSeconds() - started);
             }
         }
-        return true;
+        result.complete = true;
+        return result;
     } catch (const AppError& e) {
-        ui::messageBox(
+        loading.fail(
+            layerName,
             "Error Handler reports: " + numberedText(e) + "\r\n" + "For layer " + layerName,
-            kProgramTitle);
+            ui::Icon::None);
     } catch (const projectdb::DatabaseError& e) {
-        ui::messageBox(
+        loading.fail(
+            layerName,
             "Error Handler reports: " + numberedText(AppError(err::DatabaseError, e.what())) +
                 "\r\n" + "For layer " + layerName,
-            kProgramTitle);
+            ui::Icon::None);
     }
-    return false;
+    return result;
 }
 
 void SetSingleSymbol(mapcomponent::FeatureLayer& layer, const RowReader& row) {

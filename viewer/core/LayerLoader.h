@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "viewer/core/LoadMessages.h"
 #include "viewer/core/MapRecords.h"
 #include "viewer/core/Theme.h"
 
@@ -28,12 +29,20 @@ struct LayerLoadOptions {
     std::function<void(const std::string& layerName, int index, int count)> progress;
 };
 
-// Loads every layer used by any view of `map`, once each, in ascending DisplayOrder.
-// True when all were loaded; false when loading stopped at a layer after its message
-// was shown. Layers added before the failing one stay in `layers` and `themes`.
-bool LoadMapLayers(projectdb::Database& db, cMapInfo& map, mapcomponent::LayerList& layers,
-                   const std::string& dataPath, ThemeCollection& themes,
-                   const LayerLoadOptions& options = {});
+struct LayerLoadResult {
+    bool complete = false;  // every layer was loaded
+    // Errors and warnings for the caller to show, in order. After an error loading
+    // stopped at that layer; a warning (a layer drawn in its own coordinates, an
+    // empty table) let it go on.
+    LoadMessages messages;
+};
+
+// Loads every layer used by any view of `map`, once each, in ascending DisplayOrder,
+// and sets the map's System. Layers added before a failing one stay in `layers` and
+// `themes`. Shows nothing: the messages are returned.
+LayerLoadResult LoadMapLayers(projectdb::Database& db, cMapInfo& map,
+                              mapcomponent::LayerList& layers, const std::string& dataPath,
+                              ThemeCollection& themes, const LayerLoadOptions& options = {});
 
 // The drawings a row can ask for. Each throws AppError on bad values.
 void SetSingleSymbol(mapcomponent::FeatureLayer& layer, const RowReader& row);

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "viewer/mapcomponent/CoordinateSystem.h"
+
 namespace mapcomponent {
 class Layer;
 }
@@ -16,6 +18,11 @@ struct cMapInfo {
     std::string MapName;
     std::string Html;  // empty when none
     long DefaultViewId = 0;
+    // The system the row names (its optional CoordSys column); empty when none.
+    std::string CoordSys;
+    // The system the map's layers are drawn in, once they are loaded: the one the row
+    // names, else the first layer's that has one; unknown when none does.
+    mapcomponent::CoordinateSystem System;
     // Map layers also drawn in the inset map, in loading order.
     std::vector<std::shared_ptr<mapcomponent::Layer>> colInsetLayers;
 };

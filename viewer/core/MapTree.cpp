@@ -4,7 +4,6 @@
 
 #include "platform/projectdb/Database.h"
 #include "platform/projectdb/SqlText.h"
-#include "platform/ui/UiService.h"
 #include "viewer/core/AppError.h"
 #include "viewer/core/Resources.h"
 #include "viewer/core/RowReader.h"
@@ -18,7 +17,7 @@ constexpr int kMaxViewDepth = 64;
 
 }  // namespace
 
-MapTree::MapTree(projectdb::Database& db) : db_(db) {
+MapTree::MapTree(projectdb::Database& db, LoadMessages& messages) : db_(db) {
     nodes_.push_back({"root", "", LoadResString(res::TreeRoot), true});
 
     projectdb::RecordSet maps = openRecords(db_, "Select * From MapInfo order by DisplayOrder");
@@ -32,11 +31,13 @@ MapTree::MapTree(projectdb::Database& db) : db_(db) {
         map->MapName = row.text("MapName");
         map->Html = row.text("Html");
         map->DefaultViewId = row.integer("DefaultViewId");
+        // Older project databases have no such column.
+        map->CoordSys = maps.hasField("CoordSys") ? row.text("CoordSys") : std::string();
         const std::string key = std::to_string(map->MapId) + "M";
         nodes_.push_back({key, "root", map->MapName, true});
         maps_.push_back(map);
         currentMap_ = map;  // the views read next belong to it
-        addMapViews(map->MapId, key);
+        addMapViews(map->MapId, key, messages);
     }
 }
 
@@ -49,7 +50,7 @@ std::shared_ptr<cViewInfo> MapTree::viewFromRow(const RowReader& row) const {
     return view;
 }
 
-void MapTree::addMapViews(long mapId, const std::string& mapNodeKey) {
+void MapTree::addMapViews(long mapId, const std::string& mapNodeKey, LoadMessages& messages) {
     projectdb::RecordSet views = openRecords(
         db_, "Select * From ViewInfo Where ParentViewId = 0 and MapId = " + std::to_string(mapId) +
                  " Order By DisplayOrder");
@@ -59,12 +60,12 @@ void MapTree::addMapViews(long mapId, const std::string& mapNodeKey) {
     for (; !views.eof(); views.moveNext()) {
         const auto view = viewFromRow(RowReader(views));
         views_.push_back(view);
-        addViewNode(view->ViewId, view->ViewName, mapNodeKey, 0);
+        addViewNode(view->ViewId, view->ViewName, mapNodeKey, 0, messages);
     }
 }
 
 void MapTree::addViewNode(long viewId, const std::string& viewName, const std::string& parentKey,
-                          int depth) {
+                          int depth, LoadMessages& messages) {
     if (depth > kMaxViewDepth) {
         throw AppError(28, "Views nested too deeply at view: " + std::to_string(viewId));
     }
@@ -79,15 +80,15 @@ void MapTree::addViewNode(long viewId, const std::string& viewName, const std::s
         views_.push_back(children.back());
     }
     if (children.empty()) {
-        addViewLayerNames(viewId);
+        addViewLayerNames(viewId, messages);
         return;
     }
     for (const auto& child : children) {
-        addViewNode(child->ViewId, child->ViewName, key, depth + 1);
+        addViewNode(child->ViewId, child->ViewName, key, depth + 1, messages);
     }
 }
 
-void MapTree::addViewLayerNames(long viewId) {
+void MapTree::addViewLayerNames(long viewId, LoadMessages& messages) {
     std::string layerName;
     try {
         const auto target = view(viewId);
@@ -112,9 +113,8 @@ void MapTree::addViewLayerNames(long viewId) {
             names.push_back(layerName);
         }
     } catch (const AppError& e) {
-        ui::messageBox("Error: " + std::to_string(e.number()) + "\r\n" + e.what() + "\r\n" +
-                           "For layer " + layerName,
-                       kProgramTitle, ui::Icon::None, ui::Buttons::Ok);
+        messages.push_back({layerName, "Error: " + std::to_string(e.number()) + "\r\n" + e.what() +
+                                           "\r\n" + "For layer " + layerName});
     }
 }
 

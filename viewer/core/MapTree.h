@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "viewer/core/LoadMessages.h"
 #include "viewer/core/MapRecords.h"
 
 namespace tractview::projectdb {
@@ -28,8 +29,9 @@ class MapTree {
     // Reads the maps and views (FillMapTree without opening a map). Throws
     // AppError 34543 when there is no map, 43454 when a map has no top-level view,
     // and AppError for a database text that fails. A leaf view whose layers cannot
-    // be read is reported with a message box and keeps the names read before.
-    explicit MapTree(projectdb::Database& db);
+    // be read keeps the names read before; its message is appended to `messages`,
+    // in order, also when a later error throws. Shows nothing.
+    MapTree(projectdb::Database& db, LoadMessages& messages);
 
     const std::vector<TreeNode>& nodes() const { return nodes_; }
     const std::vector<std::shared_ptr<cMapInfo>>& Maps() const { return maps_; }
@@ -46,10 +48,10 @@ class MapTree {
     static long regionMapId(const std::string& regionName);
 
   private:
-    void addMapViews(long mapId, const std::string& mapNodeKey);
+    void addMapViews(long mapId, const std::string& mapNodeKey, LoadMessages& messages);
     void addViewNode(long viewId, const std::string& viewName, const std::string& parentKey,
-                     int depth);
-    void addViewLayerNames(long viewId);
+                     int depth, LoadMessages& messages);
+    void addViewLayerNames(long viewId, LoadMessages& messages);
     std::shared_ptr<cViewInfo> viewFromRow(const class RowReader& row) const;
 
     projectdb::Database& db_;

@@ -395,7 +395,14 @@ void frmMain::resizeEvent(QResizeEvent* event) {
 void frmMain::FillMapTree(long viewId) {
     tvwData_->clear();
     treeItems_.clear();
-    tree_ = std::make_unique<MapTree>(*projectDb_);
+    LoadMessages messages;
+    try {
+        tree_ = std::make_unique<MapTree>(*projectDb_, messages);
+    } catch (const AppError&) {
+        showLoadMessages(messages);
+        throw;
+    }
+    showLoadMessages(messages);
     for (const TreeNode& node : tree_->nodes()) {
         QTreeWidgetItem* item = node.parentKey.empty()
                                     ? new QTreeWidgetItem(tvwData_)
@@ -457,9 +464,14 @@ bool frmMain::OpenMap(const std::shared_ptr<cMapInfo>& map,
         loadProgress_->show();
         DoEvents();
     };
-    const bool loaded = LoadMapLayers(*projectDb_, *map, mapArea_->Layers(),
-                                      programState().DataPath, Themes, options);
+    const LayerLoadResult result = LoadMapLayers(*projectDb_, *map, mapArea_->Layers(),
+                                                 programState().DataPath, Themes, options);
     loadProgress_->hide();
+    showLoadMessages(result.messages);
+    const bool loaded = result.complete;
+    if (scaleBars_ != nullptr) {
+        scaleBars_->setMapSystem(map->System);
+    }
     const bool showsView = loaded && view && !view->colLayers.empty();
     if (showsView) {
         ApplyViewVisibility(*view);

@@ -2,6 +2,7 @@
 
 #include <gdal.h>
 #include <ogr_api.h>
+#include <ogr_spatialref.h>
 #include <ogr_srs_api.h>
 
 #include <QDate>
@@ -98,7 +99,8 @@ FeatureStore::~FeatureStore() {
     }
 }
 
-std::shared_ptr<FeatureStore> FeatureStore::load(const QString& shpPath) {
+std::shared_ptr<FeatureStore> FeatureStore::load(const QString& shpPath,
+                                                 const CoordinateSystem& target) {
     QuietGdalErrors quiet;
     std::shared_ptr<FeatureStore> store(new FeatureStore);
     store->path_ = shpPath;
@@ -107,7 +109,14 @@ std::shared_ptr<FeatureStore> FeatureStore::load(const QString& shpPath) {
         return nullptr;
     }
     OGRLayerH layer = GDALDatasetGetLayer(static_cast<GDALDatasetH>(store->dataset_), 0);
-    if (layer == nullptr || !store->read(layer)) {
+    if (layer == nullptr) {
+        return nullptr;
+    }
+    const auto transform = CoordinateTransform::between(
+        CoordinateSystem::fromReference(
+            OGRSpatialReference::FromHandle(OGR_L_GetSpatialRef(layer))),
+        target);
+    if (!store->read(layer, transform.get())) {
         return nullptr;
     }
     return store;
@@ -118,7 +127,7 @@ std::shared_ptr<const FeatureStore> FeatureStore::empty() {
     return none;
 }
 
-bool FeatureStore::read(void* layerHandle) {
+bool FeatureStore::read(void* layerHandle, CoordinateTransform* transform) {
     auto layer = static_cast<OGRLayerH>(layerHandle);
     OGRFeatureDefnH defn = OGR_L_GetLayerDefn(layer);
     for (int i = 0; i < OGR_FD_GetFieldCount(defn); ++i) {
@@ -189,6 +198,9 @@ bool FeatureStore::read(void* layerHandle) {
                     }
                 }
             }
+        }
+        if (transform != nullptr && finite) {
+            finite = transform->apply(xy_.data() + xyStart, (xy_.size() - xyStart) / 2);
         }
         closeFeature(xyStart, partStart, finite, OGR_F_GetFID(feature));
         OGR_F_Destroy(feature);

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "viewer/mapcomponent/CoordinateSystem.h"
 #include "viewer/mapcomponent/Geometry.h"
 #include "viewer/mapcomponent/PackedRTree.h"
 
@@ -51,7 +52,11 @@ int shapeTypeOfTable(int tableShapeType);
 class FeatureStore {
   public:
     // Returns nothing when the file cannot be read as a point, line or polygon layer.
-    static std::shared_ptr<FeatureStore> load(const QString& shpPath);
+    // With a known `target` system, a file in another known system has its points
+    // moved into the target as they are read; a point that cannot be moved leaves its
+    // feature without geometry. A file whose system is unknown keeps its coordinates.
+    static std::shared_ptr<FeatureStore> load(const QString& shpPath,
+                                              const CoordinateSystem& target = {});
     // The features of an open feature table; `label` names it in place of a path.
     // Nothing when the table has no points, lines or polygons to read.
     static std::shared_ptr<FeatureStore> loadTable(std::shared_ptr<ETable> table,
@@ -107,7 +112,7 @@ class FeatureStore {
 
   private:
     FeatureStore() = default;
-    bool read(void* layer);
+    bool read(void* layer, CoordinateTransform* transform);
     void* openLayer() const;
     // All features, or those of the window when one is given.
     bool readTable(const TableWindow* window);

@@ -2,6 +2,7 @@
 
 #include <gdal.h>
 #include <ogr_api.h>
+#include <ogr_spatialref.h>
 
 #include <QDateTime>
 #include <QDir>
@@ -91,7 +92,35 @@ std::shared_ptr<const FeatureStore> GeoDataset::load() const {
     if (table_) {
         return FeatureStore::loadTable(table_, label_);
     }
-    return FeatureStore::load(path_);
+    return FeatureStore::load(path_, target_);
+}
+
+CoordinateSystem GeoDataset::coordinateSystem() const {
+    if (table_) {
+        return {};
+    }
+    registerGdalDrivers();
+    QuietGdalErrors quiet;
+    const char* const drivers[] = {"ESRI Shapefile", nullptr};
+    GDALDatasetH ds = GDALOpenEx(path_.toUtf8().constData(), GDAL_OF_VECTOR | GDAL_OF_READONLY,
+                                 drivers, nullptr, nullptr);
+    if (ds == nullptr) {
+        return {};
+    }
+    CoordinateSystem system;
+    if (OGRLayerH layer = GDALDatasetGetLayer(ds, 0)) {
+        system = CoordinateSystem::fromReference(
+            OGRSpatialReference::FromHandle(OGR_L_GetSpatialRef(layer)));
+    }
+    GDALClose(ds);
+    return system;
+}
+
+void GeoDataset::setTargetSystem(const CoordinateSystem& target) {
+    if (!target.isSame(target_)) {
+        target_ = target;
+        store_.reset();
+    }
 }
 
 std::shared_ptr<const FeatureStore> GeoDataset::features() const {
@@ -100,8 +129,10 @@ std::shared_ptr<const FeatureStore> GeoDataset::features() const {
         if (!allowSharing_) {
             store_ = load();
         } else {
-            store_ =
-                sharedStore(table_ ? QLatin1String("table|") + label_ : fileKey(path_), loader);
+            // The same file read into another system is another store.
+            const QString key = table_ ? QLatin1String("table|") + label_
+                                       : fileKey(path_) + QLatin1Char('|') + target_.wkt();
+            store_ = sharedStore(key, loader);
         }
         if (!store_) {
             store_ = FeatureStore::empty();

@@ -32,6 +32,14 @@ class GeoDataset {
     bool allowSharing() const { return allowSharing_; }
     void setAllowSharing(bool share) { allowSharing_ = share; }
 
+    // The shapefile's own system (its .prj); unknown without one, and for a table.
+    CoordinateSystem coordinateSystem() const;
+    // The system the features are read in (the map's). Points of a shapefile in another
+    // known system are moved into it once, when the features are first read; unknown
+    // keeps the file's coordinates.
+    const CoordinateSystem& targetSystem() const { return target_; }
+    void setTargetSystem(const CoordinateSystem& target);
+
     // Never null: a file that cannot be read gives a store without features.
     std::shared_ptr<const FeatureStore> features() const;
 
@@ -57,6 +65,7 @@ class GeoDataset {
     QString label_;
     std::shared_ptr<const DataSourceLink> source_;
     bool allowSharing_ = false;
+    CoordinateSystem target_;
     mutable std::shared_ptr<const FeatureStore> store_;
 };
 

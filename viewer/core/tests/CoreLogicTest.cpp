@@ -4,6 +4,7 @@
 
 #include "viewer/core/ClassBreaks.h"
 #include "viewer/core/ExtentHistory.h"
+#include "viewer/core/HostScaleBars.h"
 #include "viewer/core/LayerLoader.h"
 #include "viewer/core/ProjectFile.h"
 #include "viewer/core/RegionHitMap.h"
@@ -16,6 +17,19 @@ namespace tractview::core {
 namespace {
 
 using mapcomponent::Rectangle;
+
+TEST(ScaleBarUnitsTest, FollowTheMapsCoordinateSystem) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"", "METERS"},           // unknown: the coordinates are taken as metres
+        {"EPSG:5070", "METERS"},  // Conus Albers
+        {"EPSG:4326", "DD"},      // longitude and latitude
+        {"EPSG:2227", "FEET"},    // a state plane zone in US survey feet
+        {"EPSG:2868", "FEET"},    // one in international feet
+    };
+    for (const auto& [text, units] : cases) {
+        EXPECT_STREQ(scaleBarUnits(mapcomponent::CoordinateSystem::fromText(text)), units) << text;
+    }
+}
 
 TEST(ScaleRangeTest, DecidesByWidthAndHeightRatios) {
     const Rectangle full(0, 100, 100, 0);

@@ -1,6 +1,7 @@
 // Loading a map's layers: every kind of drawing a row can ask for, and every
 // way a layer can fail to load.
 #include <gtest/gtest.h>
+#include <ogr_core.h>
 
 #include <fstream>
 
@@ -13,6 +14,7 @@
 #include "viewer/mapcomponent/FeatureLayer.h"
 #include "viewer/mapcomponent/ImageLayer.h"
 #include "viewer/mapcomponent/LayerList.h"
+#include "viewer/mapcomponent/tests/Fixtures.h"
 
 namespace tractview::core::test {
 namespace {
@@ -32,6 +34,9 @@ class LayerLoaderTest : public ProjectTest {
     void SetUp() override {
         ProjectTest::SetUp();
         writeData();
+        map_.MapId = 1;
+        map_.MapName = "Map";
+        map_.DefaultViewId = 1;
     }
 
     // Loads map 1 of a database with the given LayerInfo rows, each used by view 1.
@@ -40,7 +45,16 @@ class LayerLoaderTest : public ProjectTest {
         sql += "INSERT INTO ViewLayer SELECT 1, LayerId, 1 FROM LayerInfo;";
         makeDatabase(sql);
         db_ = std::make_unique<projectdb::Database>(dir() + "/project.db");
-        return LoadMapLayers(*db_, map_, layers_, storedDir(), themes_, options_);
+        result_ = LoadMapLayers(*db_, map_, layers_, storedDir(), themes_, options_);
+        return result_.complete;
+    }
+
+    std::vector<std::string> messageTexts() const {
+        std::vector<std::string> texts;
+        for (const LoadMessage& m : result_.messages) {
+            texts.push_back(m.text);
+        }
+        return texts;
     }
 
     FeatureLayer& feature(const char* name) {
@@ -49,17 +63,20 @@ class LayerLoaderTest : public ProjectTest {
         return *layer->asFeatureLayer();
     }
 
+    // Loading shows nothing itself: its one message is returned.
     std::string onlyMessage() {
-        const auto messages = ui_.messages();
-        EXPECT_EQ(messages.size(), 1u);
-        return messages.empty() ? std::string() : messages.back().text;
+        EXPECT_TRUE(ui_.calls().empty());
+        const auto texts = messageTexts();
+        EXPECT_EQ(texts.size(), 1u);
+        return texts.empty() ? std::string() : texts.back();
     }
 
     std::unique_ptr<projectdb::Database> db_;
-    cMapInfo map_{1, "Map", "", 1, {}};
+    cMapInfo map_;
     mapcomponent::LayerList layers_;
     ThemeCollection themes_;
     LayerLoadOptions options_;
+    LayerLoadResult result_;
 };
 
 TEST_F(LayerLoaderTest, SingleSymbolsOfEveryKind) {
@@ -225,27 +242,35 @@ TEST_F(LayerLoaderTest, EachFailureStopsLoadingWithItsMessage) {
     const std::string data = dir() + "/data";
     std::ofstream(dir() + "/data/broken.shp") << "not a shapefile";
     struct Case {
+        std::string layer;
         std::string row;
         std::vector<std::string> messages;
     };
     const std::vector<Case> cases = {
-        {layerInsert(9, "Gone", 9, "gone.tif", 4),
+        {"Gone",
+         layerInsert(9, "Gone", 9, "gone.tif", 4),
          {"Dir check reports image file does not exist",
           "Can not find layer " + data + "/gone.tif"}},
-        {"INSERT INTO LayerInfo (LayerId, LayerName, DisplayOrder, ShapeFile, ShapePath, "
+        {"NoFolder",
+         "INSERT INTO LayerInfo (LayerId, LayerName, DisplayOrder, ShapeFile, ShapePath, "
          "SymbolType) VALUES (9, 'NoFolder', 9, 'pts.shp', 'nowhere', 0);",
          {"Data connection failed: " + dir() + "/nowhere Layer: NoFolder"}},
-        {"INSERT INTO LayerInfo (LayerId, LayerName, DisplayOrder, ShapeFile, ShapePath, "
+        {"NoDrawings",
+         "INSERT INTO LayerInfo (LayerId, LayerName, DisplayOrder, ShapeFile, ShapePath, "
          "SymbolType) VALUES (9, 'NoDrawings', 9, 'site.dxf', '[CADLine]nowhere', 1);",
          {"Data connection failed: [CADLine]" + dir() + "/nowhere Layer: NoDrawings"}},
-        {layerInsert(9, "Upper", 9, "pts.SHP", 0),
+        {"Upper",
+         layerInsert(9, "Upper", 9, "pts.SHP", 0),
          {"FileExists check failed: " + data + "/pts.SHP.shp"}},
-        {layerInsert(9, "Broken", 9, "broken.shp", 0),
+        {"Broken",
+         layerInsert(9, "Broken", 9, "broken.shp", 0),
          {"FindGeoDataSet failed: " + data + "/broken.shp"}},
-        {layerInsert(9, "Fill", 9, "polys.shp", 2),
+        {"Fill",
+         layerInsert(9, "Fill", 9, "polys.shp", 2),
          {"Error Handler reports: 457\r\nThis key is already associated with an element of "
           "this collection\r\nFor layer Fill"}},
-        {layerInsert(9, "NullSize", 9, "pts.shp", 0, "ValueMapRendered, RenderFieldName",
+        {"NullSize",
+         layerInsert(9, "NullSize", 9, "pts.shp", 0, "ValueMapRendered, RenderFieldName",
                      "1, 'KIND'"),
          {"Error Handler reports: 94\r\nInvalid use of Null\r\nFor layer NullSize"}},
     };
@@ -253,17 +278,94 @@ TEST_F(LayerLoaderTest, EachFailureStopsLoadingWithItsMessage) {
         std::filesystem::remove(dir() + "/project.db");
         layers_.clear();
         themes_.clear();
-        ui::RecordingUiService ui;
-        ui.setFailureHandler([](const std::string&) {});
-        ui::ScopedUiService scoped(ui);
         EXPECT_FALSE(load(layerInsert(1, "Fill", 1, "polys.shp", 2) + c.row)) << c.row;
-        std::vector<std::string> texts;
-        for (const auto& m : ui.messages()) {
-            texts.push_back(m.text);
+        EXPECT_EQ(messageTexts(), c.messages);
+        for (const LoadMessage& m : result_.messages) {
+            EXPECT_EQ(m.layer, c.layer) << m.text;
         }
-        EXPECT_EQ(texts, c.messages);
         EXPECT_EQ(layers_.count(), 1) << "the layer before the failing one stays";
     }
+}
+
+TEST_F(LayerLoaderTest, LayersInOtherSystemsAreReadInTheMapsSystem) {
+    using mapcomponent::test::conusAlbers;
+    using mapcomponent::test::writeShapefile;
+    const QString data = QString::fromStdString(dir() + "/data");
+    const mapcomponent::Point denver = conusAlbers(-105, 40);
+    const QString square = QString("POLYGON((%1 %2,%3 %2,%3 %4,%1 %4,%1 %2))")
+                               .arg(denver.X - 1000, 0, 'f')
+                               .arg(denver.Y - 1000, 0, 'f')
+                               .arg(denver.X + 1000, 0, 'f')
+                               .arg(denver.Y + 1000, 0, 'f');
+    writeShapefile(data, "albers", wkbPolygon, {{"NAME", OFTString}}, {{square, {"Denver"}}},
+                   "EPSG:5070");
+    writeShapefile(data, "geo", wkbPoint, {{"NAME", OFTString}}, {{"POINT(-105 40)", {"Denver"}}},
+                   "EPSG:4326");
+    mapcomponent::test::writeGeographicImage(data + "/relief.tif");
+    const std::string albers = layerInsert(1, "Albers", 1, "albers.shp", 2);
+    const std::string geo = layerInsert(2, "Geo", 2, "geo.shp", 0);
+    const std::string relief = layerInsert(3, "Relief", 3, "relief.tif", 4);
+    const std::string plain = layerInsert(4, "Plain", 4, "pts.shp", 0);
+    const std::string plainFirst = layerInsert(4, "Plain", 0, "pts.shp", 0);
+    const std::string albersLast = layerInsert(1, "Albers", 5, "albers.shp", 2);
+    const std::string unknown =
+        "Coordinate system unknown: " + dir() + "/data/pts.shp (layer Plain is drawn as it is)";
+    struct Case {
+        const char* name;
+        std::string rows;
+        std::string coordSys;    // the map row's
+        const char* systemName;  // the map's, once loaded
+        bool inMetres;           // where Geo's point lands
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        {"first layer's system",
+         albers + geo + relief + plain,
+         "",
+         "NAD83 / Conus Albers",
+         true,
+         {unknown}},
+        {"first known system, warned after",
+         plainFirst + geo + albersLast,
+         "",
+         "WGS 84",
+         false,
+         {unknown}},
+        {"the row's system", albers + geo, "EPSG:4326", "WGS 84", false, {}},
+        {"no system anywhere", plain, "", "", false, {}},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(dir() + "/project.db");
+        layers_.clear();
+        themes_.clear();
+        map_.CoordSys = c.coordSys;
+        EXPECT_TRUE(load(c.rows)) << c.name;
+        EXPECT_EQ(messageTexts(), c.messages) << c.name;
+        EXPECT_EQ(map_.System.name().toStdString(), c.systemName) << c.name;
+        if (auto layer = layers_.item("Geo")) {
+            const mapcomponent::Rectangle at =
+                layer->asFeatureLayer()->geoDataset()->features()->extent();
+            EXPECT_NEAR(at.left, c.inMetres ? denver.X : -105, 1e-6) << c.name;
+            EXPECT_NEAR(at.top, c.inMetres ? denver.Y : 40, 1e-6) << c.name;
+        }
+        if (auto layer = layers_.item("Albers"); layer && !c.inMetres) {
+            EXPECT_NEAR(layer->extent().center().X, -105, 0.1) << c.name;
+        }
+        if (auto layer = layers_.item("Relief")) {
+            // Warped: its west edge bows out furthest at its southern corner.
+            EXPECT_NEAR(layer->extent().left, conusAlbers(-100, 35).X, 20000) << c.name;
+        }
+    }
+    EXPECT_TRUE(ui_.calls().empty());
+}
+
+TEST_F(LayerLoaderTest, AMapRowNamingNoSystemStopsLoading) {
+    map_.CoordSys = "Mercator, more or less";
+    EXPECT_FALSE(load(layerInsert(1, "Fill", 1, "polys.shp", 2)));
+    EXPECT_EQ(onlyMessage(),
+              "Error Handler reports: 380\r\nInvalid property value: CoordSys Mercator, more or "
+              "less of map Map names no coordinate system\r\nFor layer ");
+    EXPECT_EQ(layers_.count(), 0);
 }
 
 TEST(LayerSourceTest, ShapePathNamesAFolderADrawingFolderOrAServer) {

@@ -28,7 +28,8 @@ INSERT INTO ViewLayer VALUES (1, 2, 1), (1, 1, 1), (22, 1, 1), (211, 2, 0), (31,
 
 TEST_F(MapTreeTest, BuildsMapsViewsAndNestedSubViews) {
     auto db = open(kTwoMaps);
-    const MapTree tree(db);
+    LoadMessages messages;
+    const MapTree tree(db, messages);
     std::vector<std::string> shape;
     for (const TreeNode& n : tree.nodes()) {
         shape.push_back(n.parentKey + ">" + n.key + ":" + n.text);
@@ -65,13 +66,24 @@ TEST_F(MapTreeTest, MissingMapsAndViewsStopTheBuild) {
         std::filesystem::remove(dir() + "/project.db");
         auto db = open(c.rows);
         try {
-            MapTree tree(db);
+            LoadMessages messages;
+            MapTree tree(db, messages);
             ADD_FAILURE() << "no error for " << c.text;
         } catch (const AppError& e) {
             EXPECT_EQ(e.number(), c.number);
             EXPECT_STREQ(e.what(), c.text);
         }
     }
+}
+
+TEST_F(MapTreeTest, AMapRowMayNameItsCoordinateSystem) {
+    auto db = open(std::string(kTwoMaps) +
+                   "ALTER TABLE MapInfo ADD COLUMN CoordSys TEXT;"
+                   "UPDATE MapInfo SET CoordSys = 'EPSG:5070' WHERE MapId = 1;");
+    LoadMessages messages;
+    const MapTree tree(db, messages);
+    EXPECT_EQ(tree.map(1)->CoordSys, "EPSG:5070");
+    EXPECT_EQ(tree.map(3)->CoordSys, "");  // null: the first layer's
 }
 
 TEST_F(MapTreeTest, LeafViewProblemsAreReportedAndTheBuildGoesOn) {
@@ -81,9 +93,12 @@ INSERT INTO ViewInfo VALUES (1, 'Empty', NULL, 0, 1, 1), (2, 'Twice', NULL, 0, 1
 INSERT INTO LayerInfo (LayerId, LayerName, DisplayOrder) VALUES (1, 'A', 1), (2, 'a', 2), (3, 'B', 3);
 INSERT INTO ViewLayer VALUES (2, 1, 1), (2, 2, 1), (2, 3, 1);
 )sql");
-    const MapTree tree(db);
-    const auto messages = ui_.messages();
+    LoadMessages messages;
+    const MapTree tree(db, messages);
     ASSERT_EQ(messages.size(), 2u);
+    EXPECT_TRUE(ui_.calls().empty()) << "the window shows them, not the tree";
+    EXPECT_EQ(messages[0].layer, "");
+    EXPECT_EQ(messages[1].layer, "a");
     EXPECT_EQ(messages[0].text, "Error: 234\r\nNo layers found for ViewId = 1\r\nFor layer ");
     EXPECT_EQ(messages[1].text,
               "Error: 457\r\nThis key is already associated with an element of this "
@@ -98,7 +113,8 @@ INSERT INTO MapInfo VALUES (1, 'M', NULL, 1, 1);
 INSERT INTO ViewInfo VALUES (1, 'Top', NULL, 0, 1, 1), (3, 'Child', NULL, 1, 1, 1),
   (3, 'Again', NULL, 3, 1, 1);
 )sql");
-    EXPECT_THROW(MapTree tree(db), AppError);
+    LoadMessages messages;
+    EXPECT_THROW(MapTree tree(db, messages), AppError);
 }
 
 }  // namespace

@@ -3,10 +3,13 @@
 #include <gdal.h>
 #include <gtest/gtest.h>
 #include <ogr_api.h>
+#include <ogr_spatialref.h>
+#include <ogr_srs_api.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <memory>
 #include <stdexcept>
 
 #include "viewer/mapcomponent/GdalSupport.h"
@@ -36,9 +39,51 @@ class ApplicationEnvironment : public ::testing::Environment {
 
 }  // namespace
 
+Point conusAlbers(double lon, double lat) {
+    OGRSpatialReference wgs84, conus;
+    wgs84.SetFromUserInput("EPSG:4326");
+    conus.SetFromUserInput("EPSG:5070");
+    wgs84.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    conus.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    std::unique_ptr<OGRCoordinateTransformation> t(
+        OGRCreateCoordinateTransformation(&wgs84, &conus));
+    double x = lon, y = lat;
+    if (!t || !t->Transform(1, &x, &y)) {
+        throw std::runtime_error("PROJ cannot place a point in Conus Albers");
+    }
+    return {x, y};
+}
+
+void writeGeographicImage(const QString& path) {
+    registerGdalDrivers();
+    GDALDatasetH ds = GDALCreate(GDALGetDriverByName("GTiff"), path.toUtf8().constData(), 100, 100,
+                                 3, GDT_Byte, nullptr);
+    if (ds == nullptr) {
+        throw std::runtime_error("cannot create " + path.toStdString());
+    }
+    double transform[6] = {-100, 0.1, 0, 45, 0, -0.1};
+    GDALSetGeoTransform(ds, transform);
+    OGRSpatialReference wgs84;
+    wgs84.SetFromUserInput("EPSG:4326");
+    GDALSetSpatialRef(ds, OGRSpatialReference::ToHandle(&wgs84));
+    for (int band = 1; band <= 3; ++band) {
+        std::vector<GByte> pixels(100 * 100, band == 1 ? 255 : 0);
+        for (int y = 40; y < 50; ++y) {
+            for (int x = 50; x < 60; ++x) {
+                pixels[y * 100 + x] = band == 3 ? 255 : 0;
+            }
+        }
+        if (GDALRasterIO(GDALGetRasterBand(ds, band), GF_Write, 0, 0, 100, 100, pixels.data(), 100,
+                         100, GDT_Byte, 0, 0) != CE_None) {
+            throw std::runtime_error("cannot write " + path.toStdString());
+        }
+    }
+    GDALClose(ds);
+}
+
 void writeShapefile(const QString& folder, const QString& name, int ogrGeometryType,
-                    const std::vector<FieldSpec>& fields,
-                    const std::vector<FeatureSpec>& features) {
+                    const std::vector<FieldSpec>& fields, const std::vector<FeatureSpec>& features,
+                    const QString& coordinateSystem) {
     registerGdalDrivers();
     GDALDriverH driver = GDALGetDriverByName("ESRI Shapefile");
     const QString path = QDir(folder).filePath(name + ".shp");
@@ -46,8 +91,16 @@ void writeShapefile(const QString& folder, const QString& name, int ogrGeometryT
     if (ds == nullptr) {
         throw std::runtime_error("cannot create " + path.toStdString());
     }
-    OGRLayerH layer = GDALDatasetCreateLayer(ds, name.toUtf8().constData(), nullptr,
+    OGRSpatialReferenceH srs = nullptr;
+    if (!coordinateSystem.isEmpty()) {
+        srs = OSRNewSpatialReference(nullptr);
+        OSRSetFromUserInput(srs, coordinateSystem.toUtf8().constData());
+    }
+    OGRLayerH layer = GDALDatasetCreateLayer(ds, name.toUtf8().constData(), srs,
                                              OGRwkbGeometryType(ogrGeometryType), nullptr);
+    if (srs != nullptr) {
+        OSRRelease(srs);
+    }
     for (const FieldSpec& f : fields) {
         OGRFieldDefnH fd = OGR_Fld_Create(f.name.toUtf8().constData(), OGRFieldType(f.ogrType));
         if (f.ogrType == OFTString) {
