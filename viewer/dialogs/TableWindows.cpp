@@ -1,12 +1,13 @@
 #include "viewer/dialogs/TableWindows.h"
 
-#include "platform/ui/UiService.h"
 #include "viewer/core/ProgramState.h"
 #include "viewer/core/ProjectFile.h"
 #include "viewer/core/Resources.h"
 #include "viewer/core/frmMain.h"
 #include "viewer/dialogs/frmChartProperties.h"
 #include "viewer/dialogs/frmTable.h"
+#include "viewer/mapcomponent/FeatureLayer.h"
+#include "viewer/mapcomponent/Map.h"
 
 namespace tractview::dialogs {
 
@@ -19,11 +20,9 @@ void showLayerAttributes(core::frmMain& host) {
         host.RefreshButtons();
         return;
     }
-    if (!theme->HasFile) {
-        // The table window reads the layer's .dBase file.
-        ui::messageBox(
-            "Layer " + theme->Name + " has no .dbf file: its features come from " + theme->Database,
-            core::kProgramTitle);
+    const mapcomponent::LayerPtr layer =
+        host.MapArea()->Layers().item(QString::fromStdString(theme->Name));
+    if (!theme->HasFile && (!layer || !layer->asFeatureLayer())) {
         return;
     }
     auto* table = qobject_cast<frmTable*>(theme->Table.data());
@@ -39,6 +38,10 @@ void showLayerAttributes(core::frmMain& host) {
     table->idFieldNm = theme->idFieldNm;
     table->RecType = 2;
     table->Excl = 0;
+    // A layer without a dBase table (a drawing, a server layer) shows its record set.
+    table->Records = theme->HasFile   ? nullptr
+                     : theme->curRecs ? theme->curRecs
+                                      : layer->asFeatureLayer()->Records();
     if (!theme->curRecs) {
         table->RecSrc = theme->GeodatasetNm;
         table->Update();

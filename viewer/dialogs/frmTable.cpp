@@ -14,6 +14,7 @@
 #include "viewer/core/SelectionSql.h"
 #include "viewer/core/frmMain.h"
 #include "viewer/dialogs/LazyTableModel.h"
+#include "viewer/dialogs/RecordSetTableModel.h"
 #include "viewer/mapcomponent/FeatureLayer.h"
 #include "viewer/mapcomponent/Map.h"
 
@@ -43,7 +44,8 @@ frmTable::frmTable(core::frmMain* host)
     : QWidget(host, Qt::Window),
       host_(host),
       dbgTable_(new QTableView(this)),
-      model_(new LazyTableModel(this)) {
+      model_(new LazyTableModel(this)),
+      recordsModel_(new RecordSetTableModel(this)) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle("Edit Table");
     resize(int(ui::twipsToPixelsX(9000)), int(ui::twipsToPixelsY(4500)));
@@ -51,11 +53,18 @@ frmTable::frmTable(core::frmMain* host)
         ui::ownWindow(*this, *host, "Table");
     }
     dbgTable_->setObjectName("dbgTable");
-    dbgTable_->setModel(model_);
     dbgTable_->setSelectionBehavior(QAbstractItemView::SelectRows);
     dbgTable_->setSelectionMode(QAbstractItemView::SingleSelection);
     dbgTable_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     dbgTable_->verticalHeader()->setDefaultSectionSize(dbgTable_->fontMetrics().height() + 6);
+    showModel(model_);
+}
+
+void frmTable::showModel(QAbstractItemModel* model) {
+    if (dbgTable_->model() == model) {
+        return;
+    }
+    dbgTable_->setModel(model);
     connect(dbgTable_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
                 if (current.isValid()) {
@@ -70,6 +79,13 @@ frmTable::~frmTable() {
 
 void frmTable::Update() {
     model_->setCursor(std::nullopt);  // the old records let go of the link
+    recordsModel_->setRecords(Records);
+    if (Records) {
+        showModel(recordsModel_);
+        fitColumns();
+        return;
+    }
+    showModel(model_);
     try {
         if (!db_) {
             db_ = std::make_unique<projectdb::Database>(AccessDb);
@@ -84,13 +100,35 @@ void frmTable::Update() {
     } catch (const projectdb::DatabaseError&) {
         // A record source the engine refuses shows an empty grid.
     }
+    fitColumns();
+}
+
+void frmTable::fitColumns() {
     dbgTable_->resizeColumnsToContents();
-    for (int c = 0; c < model_->columnCount(); ++c) {
+    for (int c = 0; c < dbgTable_->model()->columnCount(); ++c) {
         dbgTable_->setColumnWidth(c, std::min(dbgTable_->columnWidth(c), kWidestColumn));
     }
 }
 
 void frmTable::ShowRecord(const std::string& expression) {
+    if (Records) {
+        // The first record the expression finds among those the grid shows.
+        const auto layer =
+            Map ? Map->Layers().item(QString::fromStdString(ActiveLayerNm)) : nullptr;
+        const auto* features = layer ? layer->asFeatureLayer() : nullptr;
+        const mapcomponent::RecordSetPtr found =
+            features ? features->SearchExpression(QString::fromStdString(expression)) : nullptr;
+        for (const std::uint32_t feature :
+             found ? found->features() : std::vector<std::uint32_t>{}) {
+            if (const int row = recordsModel_->rowOf(feature); row >= 0) {
+                const QModelIndex index = recordsModel_->index(row, 0);
+                dbgTable_->setCurrentIndex(index);
+                dbgTable_->scrollTo(index);
+                return;
+            }
+        }
+        return;
+    }
     if (!db_ || !linked_) {
         throw std::runtime_error("the table is not open");
     }
@@ -112,6 +150,13 @@ void frmTable::ShowRecord(const std::string& expression) {
 }
 
 void frmTable::rowChanged(int row) {
+    if (Records) {
+        // The row knows its feature: no identifier to look up.
+        if (Map) {
+            Map->flashShape(Records->store()->shape(recordsModel_->featureAt(row)), 2);
+        }
+        return;
+    }
     const int column = model_->column(idFieldNm);
     const auto layer = Map ? Map->Layers().item(QString::fromStdString(ActiveLayerNm)) : nullptr;
     const auto* features = layer ? layer->asFeatureLayer() : nullptr;

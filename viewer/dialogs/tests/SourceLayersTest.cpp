@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QTableView>
 
 #include "viewer/core/Identify.h"
 #include "viewer/core/TableExport.h"
@@ -17,6 +18,7 @@
 #include "viewer/dialogs/ThemeOnThemeSelection.h"
 #include "viewer/dialogs/frmAddLayer.h"
 #include "viewer/dialogs/frmQuery.h"
+#include "viewer/dialogs/frmTable.h"
 #include "viewer/dialogs/frmThemeOnTheme.h"
 #include "viewer/dialogs/tests/QueryFixture.h"
 #include "viewer/mapcomponent/FeatureLayer.h"
@@ -132,13 +134,37 @@ class SourceLayersTest : public QueryWindowTest {
                   -1);
         EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), chosen->count() + 1);
 
-        // The table window needs the layer's .dbf: it says plainly that there is none.
-        ui_.answerMessage(ui::Answer::Ok);
+        // The table window shows the layer's records, all of them or the selection, and
+        // ShowRecord finds the row of a record.
         window_->ActivateLayer("Other");
         window_->Themes.item("Other")->curRecs = nullptr;
         showLayerAttributes(*window_);
-        ASSERT_FALSE(ui_.messages().empty());
-        EXPECT_NE(ui_.messages().back().text.find("has no .dbf file"), std::string::npos);
+        auto* table = qobject_cast<frmTable*>(window_->Themes.item("Other")->Table.data());
+        ASSERT_NE(table, nullptr);
+        EXPECT_TRUE(table->isVisible());
+        const QAbstractItemModel* grid = table->dbgTable()->model();
+        EXPECT_EQ(grid->rowCount(), count);
+        int column = -1;
+        for (int c = 0; c < grid->columnCount(); ++c) {
+            if (grid->headerData(c, Qt::Horizontal)
+                    .toString()
+                    .compare(field, Qt::CaseInsensitive) == 0) {
+                column = c;
+            }
+        }
+        ASSERT_GE(column, 0);
+        table->ShowRecord((field + " = '" + value + "'").toStdString());
+        const QModelIndex current = table->dbgTable()->currentIndex();
+        ASSERT_TRUE(current.isValid());
+        EXPECT_EQ(grid->index(current.row(), column).data().toString(), value);
+
+        window_->Themes.item("Other")->curRecs = chosen;
+        showLayerAttributes(*window_);
+        EXPECT_EQ(table->dbgTable()->model()->rowCount(), chosen->count());
+        EXPECT_EQ(table->windowTitle(),
+                  "Attributes of Other (Reselection: " + QString::number(chosen->count()) + ")");
+        EXPECT_TRUE(ui_.messages().empty()) << messageTexts().front();
+        table->close();
     }
 
     std::unique_ptr<core::frmMain> window_;
