@@ -14,6 +14,7 @@
 #include "plugins/draftsrc/dgn/DgnElementConverter.h"
 #include "plugins/draftsrc/dgn/DgnLinkageReader.h"
 #include "plugins/draftsrc/dgn/DgnTags.h"
+#include "plugins/draftsrc/model/CadFileBytes.h"
 
 namespace draftsrc {
 
@@ -489,30 +490,6 @@ void DgnFileReader::Finish() {
     drawing_.threeDimensional = design_.threeDimensional;
 }
 
-// The whole file, or none when it cannot be opened as a regular file.
-std::optional<std::vector<unsigned char>> ReadWholeFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return std::nullopt;
-    }
-    struct stat status {};
-    std::optional<std::vector<unsigned char>> bytes;
-    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
-        bytes.emplace(static_cast<std::size_t>(status.st_size));
-        std::size_t done = 0;
-        while (done < bytes->size()) {
-            const ssize_t got = ::read(fd, bytes->data() + done, bytes->size() - done);
-            if (got <= 0) {
-                break;
-            }
-            done += static_cast<std::size_t>(got);
-        }
-        bytes->resize(done);
-    }
-    ::close(fd);
-    return bytes;
-}
-
 }  // namespace
 
 bool IsDgnFile(const std::string& path) {
@@ -528,11 +505,11 @@ bool IsDgnFile(const std::string& path) {
 }
 
 std::unique_ptr<CadDrawing> ReadDgnDrawing(const std::string& path) {
-    const std::optional<std::vector<unsigned char>> bytes = ReadWholeFile(path);
+    const std::optional<CadFileBytes> bytes = ReadCadFileBytes(path);
     if (!bytes) {
         return nullptr;
     }
-    return ReadDgnDrawingFromMemory(bytes->data(), bytes->size());
+    return ReadDgnDrawingFromMemory(bytes->data.get(), bytes->size);
 }
 
 std::unique_ptr<CadDrawing> ReadDgnDrawingFromMemory(const unsigned char* data, std::size_t size) {

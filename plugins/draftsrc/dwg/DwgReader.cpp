@@ -1,11 +1,8 @@
 #include "plugins/draftsrc/dwg/DwgReader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <unordered_set>
 #include <vector>
 
@@ -15,6 +12,7 @@
 #include "plugins/draftsrc/dwg/DwgObjectMap.h"
 #include "plugins/draftsrc/dwg/DwgSections.h"
 #include "plugins/draftsrc/dwg/DwgStreams.h"
+#include "plugins/draftsrc/model/CadFileBytes.h"
 
 namespace draftsrc {
 
@@ -469,30 +467,6 @@ std::unique_ptr<CadDrawing> ReadImage(std::span<const uint8_t> file, int32_t sou
     return drawing;
 }
 
-// The whole of a regular file in one read, into storage not cleared first;
-// false when it cannot be opened as one.
-bool ReadWholeFile(const std::string& path, std::unique_ptr<unsigned char[]>& bytes,
-                   std::size_t& size) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    struct stat status {};
-    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
-        const auto total = static_cast<std::size_t>(status.st_size);
-        bytes = std::make_unique_for_overwrite<unsigned char[]>(total);
-        for (size = 0; size < total;) {
-            const ssize_t got = ::read(fd, bytes.get() + size, total - size);
-            if (got <= 0) {
-                break;  // a file cut short while read is read as far as it goes
-            }
-            size += static_cast<std::size_t>(got);
-        }
-    }
-    ::close(fd);
-    return bytes != nullptr;
-}
-
 }  // namespace
 
 std::unique_ptr<CadDrawing> ReadDwgDrawingFromMemory(const unsigned char* data, std::size_t size,
@@ -502,13 +476,12 @@ std::unique_ptr<CadDrawing> ReadDwgDrawingFromMemory(const unsigned char* data, 
 
 std::unique_ptr<CadDrawing> ReadDwgDrawing(const std::string& path, int32_t sourceKind,
                                            std::string& error) {
-    std::unique_ptr<unsigned char[]> bytes;
-    std::size_t size = 0;
-    if (!ReadWholeFile(path, bytes, size)) {
+    const std::optional<CadFileBytes> bytes = ReadCadFileBytes(path);
+    if (!bytes) {
         error = "cannot open the file";
         return nullptr;
     }
-    return ReadImage({bytes.get(), size}, sourceKind, error);
+    return ReadImage({bytes->data.get(), bytes->size}, sourceKind, error);
 }
 
 }  // namespace draftsrc
