@@ -80,17 +80,23 @@ void DwgObject::ReadOwnerReactorsDictionary(int32_t reactors, bool hasDictionary
 }
 
 // Before R2000 the handle stream is located by a size stored after the
-// common data rather than after the type.
-bool DwgObject::ReadObjectCommon() {
-    if (!From(DwgRelease::R2000)) {
-        handleStart_ = static_cast<uint32_t>(data.RawLong());
-        if (handleStart_ > data.End()) {
-            return false;
-        }
-        handles = data;
-        data.SetEnd(handleStart_);
+// common data rather than after the type: the data ends where it begins.
+bool DwgObject::SplitHandleStreamBeforeR2000() {
+    if (From(DwgRelease::R2000)) {
+        return true;
     }
-    const int32_t reactors = data.BitLong();
+    handleStart_ = static_cast<uint32_t>(data.RawLong());
+    if (handleStart_ > data.End()) {
+        return false;
+    }
+    handles = data;
+    data.SetEnd(handleStart_);
+    return true;
+}
+
+// Whether a dictionary handle follows the reactors (always before R2004); from
+// R2013 a data-store flag comes after it.
+bool DwgObject::ReadDictionaryPresence() {
     bool hasDictionary = true;
     if (From(DwgRelease::R2004)) {
         hasDictionary = data.Bit() == 0;
@@ -98,6 +104,15 @@ bool DwgObject::ReadObjectCommon() {
     if (From(DwgRelease::R2013)) {
         data.Bit();  // data-store data
     }
+    return hasDictionary;
+}
+
+bool DwgObject::ReadObjectCommon() {
+    if (!SplitHandleStreamBeforeR2000()) {
+        return false;
+    }
+    const int32_t reactors = data.BitLong();
+    const bool hasDictionary = ReadDictionaryPresence();
     uint64_t owner = 0;
     ReadOwnerReactorsDictionary(reactors, hasDictionary, true, owner);
     return !Failed();
@@ -112,23 +127,12 @@ bool DwgObject::ReadEntityCommon(DwgEntityCommon& common) {
         }
         data.Seek(data.Position() + bytes * 8);
     }
-    if (!From(DwgRelease::R2000)) {
-        handleStart_ = static_cast<uint32_t>(data.RawLong());
-        if (handleStart_ > data.End()) {
-            return false;
-        }
-        handles = data;
-        data.SetEnd(handleStart_);
+    if (!SplitHandleStreamBeforeR2000()) {
+        return false;
     }
     common.entityMode = data.BitPair();
     const int32_t reactors = data.BitLong();
-    bool hasDictionary = true;
-    if (From(DwgRelease::R2004)) {
-        hasDictionary = data.Bit() == 0;
-    }
-    if (From(DwgRelease::R2013)) {
-        data.Bit();  // data-store data
-    }
+    const bool hasDictionary = ReadDictionaryPresence();
     const bool r13r14 = !From(DwgRelease::R2000);
     bool linetypeByLayer = true;
     if (r13r14) {

@@ -92,6 +92,8 @@ class DwgObject {
 
   private:
     void SkipExtendedData();
+    bool SplitHandleStreamBeforeR2000();
+    bool ReadDictionaryPresence();
     void ReadOwnerReactorsDictionary(int32_t reactors, bool hasDictionary, bool ownerPresent,
                                      uint64_t& owner);
 
