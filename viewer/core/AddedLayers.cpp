@@ -3,6 +3,7 @@
 #include <QFileInfo>
 
 #include "platform/sys/FileSystemPath.h"
+#include "plugins/framework/DataSourceOptions.h"
 #include "viewer/core/LayerLoader.h"
 #include "viewer/core/frmMain.h"
 #include "viewer/mapcomponent/FeatureLayer.h"
@@ -58,6 +59,9 @@ std::string withoutExtension(const std::string& file) {
     return QFileInfo(QString::fromStdString(file)).completeBaseName().toStdString();
 }
 
+constexpr char kDrawingSourceType[] = "Cad";
+constexpr char kReadWholeOption[] = "ReadWhole";
+
 }  // namespace
 
 std::string serverSourceName(const NewLayer& layer) {
@@ -66,6 +70,14 @@ std::string serverSourceName(const NewLayer& layer) {
         name += " port=" + layer.port;
     }
     return name + " dbname=" + layer.database + " user=" + layer.user;
+}
+
+bool drawingsReadWhole() {
+    return ReadDataSourceOption(kDrawingSourceType, kReadWholeOption) == "1";
+}
+
+bool setDrawingsReadWhole(bool whole) {
+    return WriteDataSourceOption(kDrawingSourceType, kReadWholeOption, whole ? "1" : "0");
 }
 
 std::string addLayer(frmMain& main, const NewLayer& request, std::string& error) {
@@ -100,6 +112,12 @@ std::string addLayer(frmMain& main, const NewLayer& request, std::string& error)
                 table = withoutExtension(request.file);
                 break;
             case NewLayer::Kind::Drawing:
+                if (request.readWhole != drawingsReadWhole() &&
+                    !setDrawingsReadWhole(request.readWhole)) {
+                    error = "Can not change how drawings are read: the registry can not be "
+                            "written";
+                    return {};
+                }
                 source = request.drawingKind + file.path().toStdString();
                 table = file.fileName().toStdString();
                 break;

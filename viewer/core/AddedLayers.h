@@ -16,12 +16,20 @@ struct NewLayer {
     // Drawing: which entities become features: "[CADLine]", "[CADArea]", "[CADPoint]" or
     // "[CADText]".
     std::string drawingKind = "[CADLine]";
+    // Drawing: whether drawings are read whole (hatches, splines, dimensions, leaders, the
+    // contents of anonymous blocks), the drawing data source's own option.
+    bool readWhole = false;
     // Server: the connection (never a password) and the layer name.
     std::string host, port, database, user, layer;
 };
 
 // The data-source name of a server connection, as a LayerInfo row would name it.
 std::string serverSourceName(const NewLayer& layer);
+
+// The drawing data source's option to read drawings whole, and setting it (the user's
+// registry) for drawings opened from now on; false when it cannot be written.
+bool drawingsReadWhole();
+bool setDrawingsReadWhole(bool whole);
 
 // Adds the layer on top of the main map with a default symbol and a record of its own,
 // and redraws. Answers the new layer's name; empty, with a text for the user in `error`,

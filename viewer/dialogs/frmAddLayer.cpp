@@ -1,5 +1,6 @@
 #include "viewer/dialogs/frmAddLayer.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -64,6 +65,12 @@ frmAddLayer::frmAddLayer(core::frmMain& host) : QDialog(&host), host_(host) {
     auto* fileForm = new QFormLayout(filePage);
     fileForm->addRow("File:", fileRow);
     fileForm->addRow("Features:", cmbDrawingKind);
+    chkReadWhole = new QCheckBox("Read drawings &whole");
+    chkReadWhole->setToolTip(
+        "Also hatches, splines, dimensions, leaders and the contents of anonymous blocks. "
+        "Kept for the drawings opened from now on.");
+    chkReadWhole->setChecked(core::drawingsReadWhole());
+    fileForm->addRow("", chkReadWhole);
 
     auto* serverPage = new QWidget;
     txtHost = new QLineEdit;
@@ -109,6 +116,7 @@ void frmAddLayer::kindChanged(int kind) {
     const bool server = kKinds[kind] == Kind::Server;
     pages->setCurrentIndex(server ? 1 : 0);
     cmbDrawingKind->setEnabled(kKinds[kind] == Kind::Drawing);
+    chkReadWhole->setEnabled(kKinds[kind] == Kind::Drawing);
 }
 
 core::NewLayer frmAddLayer::request() const {
@@ -116,6 +124,7 @@ core::NewLayer frmAddLayer::request() const {
     layer.kind = kKinds[std::max(0, cmbKind->currentIndex())];
     layer.file = txtFile->text().trimmed().toStdString();
     layer.drawingKind = cmbDrawingKind->currentData().toString().toStdString();
+    layer.readWhole = chkReadWhole->isChecked();
     layer.host = txtHost->text().trimmed().toStdString();
     layer.port = txtPort->text().trimmed().toStdString();
     layer.database = txtDatabase->text().trimmed().toStdString();

@@ -8,6 +8,7 @@
 
 #include "viewer/core/AddedLayers.h"
 
+class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
@@ -40,6 +41,7 @@ class frmAddLayer : public QDialog {
     QStackedWidget* pages = nullptr;
     QLineEdit* txtFile = nullptr;
     QComboBox* cmbDrawingKind = nullptr;
+    QCheckBox* chkReadWhole = nullptr;
     QLineEdit* txtHost = nullptr;
     QLineEdit* txtPort = nullptr;
     QLineEdit* txtDatabase = nullptr;

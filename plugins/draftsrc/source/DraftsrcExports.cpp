@@ -3,10 +3,11 @@
 #include <new>
 
 #include "plugins/draftsrc/source/CadDataSourceFactory.h"
+#include "plugins/draftsrc/source/CadReadOption.h"
 #include "plugins/framework/PluginRegistration.h"
 
 extern "C" long DllRegisterServer() {
-    return RegisterPlugin(PluginKind::DataSource, "Cad", "draftsrc.dll");
+    return RegisterPlugin(PluginKind::DataSource, draftsrc::kCadTypeName, "draftsrc.dll");
 }
 
 extern "C" long DllUnregisterServer() {

@@ -14,7 +14,7 @@
 #include "plugins/draftsrc/source/CadFeatureSet.h"
 #include "plugins/draftsrc/source/CadReadOption.h"
 #include "plugins/draftsrc/tests/DxfFixture.h"
-#include "plugins/framework/Registry.h"
+#include "plugins/framework/DataSourceOptions.h"
 
 namespace draftsrc {
 namespace {
@@ -317,19 +317,11 @@ TEST(DxfWhole, OptionComesFromTheRegistryOrTheEnvironment) {
     unsetenv(kReadWholeEnvironment);
     const std::string database = "[CADLine]" + folder.path().string();
     EXPECT_FALSE(CadDataSource(database).ReadsWhole()) << "off by default";
-    {
-        CRegistry registry(CRegistry::Hive::CurrentUser);
-        ASSERT_TRUE(registry.MoveTo(kCadOptionsKey, 1));
-        ASSERT_TRUE(registry.WriteValue(kReadWholeValue, "1"));
-    }
+    ASSERT_TRUE(WriteDataSourceOption(kCadTypeName, kReadWholeValue, "1"));
     EXPECT_TRUE(CadDataSource(database).ReadsWhole());
     setenv(kReadWholeEnvironment, "0", 1);
     EXPECT_FALSE(CadDataSource(database).ReadsWhole()) << "the environment decides";
-    {
-        CRegistry registry(CRegistry::Hive::CurrentUser);
-        ASSERT_TRUE(registry.MoveTo(kCadOptionsKey, 0));
-        ASSERT_TRUE(registry.WriteValue(kReadWholeValue, "0"));
-    }
+    ASSERT_TRUE(WriteDataSourceOption(kCadTypeName, kReadWholeValue, "0"));
     setenv(kReadWholeEnvironment, "1", 1);
     EXPECT_TRUE(CadDataSource(database).ReadsWhole());
     unsetenv(kReadWholeEnvironment);

@@ -1,10 +1,12 @@
 // File > Add Layer... and Remove Layer: layers for one session, next to the project's.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <optional>
 
 #include "viewer/dialogs/frmAddLayer.h"
 #include "viewer/dialogs/tests/QueryFixture.h"
@@ -30,11 +32,16 @@ class AddLayerTest : public QueryWindowTest {
         ASSERT_FALSE(projectBytes_.isEmpty());
     }
 
-    // Fills the dialog for a file of the given kind (index of the kind box) and presses OK.
-    std::string addFile(int kind, const std::string& file, int drawingKind = 0) {
+    // Fills the dialog for a file of the given kind (index of the kind box) and presses OK;
+    // for a drawing, `readWhole` is the check box (unset: left as the dialog shows it).
+    std::string addFile(int kind, const std::string& file, int drawingKind = 0,
+                        std::optional<bool> readWhole = std::nullopt) {
         frmAddLayer dialog(*window_);
         dialog.cmbKind->setCurrentIndex(kind);
         dialog.cmbDrawingKind->setCurrentIndex(drawingKind);
+        if (readWhole) {
+            dialog.chkReadWhole->setChecked(*readWhole);
+        }
         dialog.txtFile->setText(QString::fromStdString(file));
         dialog.cmdOK_Click();
         EXPECT_EQ(dialog.result() == QDialog::Accepted, !dialog.addedName().empty());
@@ -100,6 +107,39 @@ TEST_F(AddLayerTest, WhatCannotBeReadIsRefusedWithAReason) {
         EXPECT_EQ(ui_.messages().back().icon, ui::Icon::Critical);
     }
     EXPECT_EQ(window_->MapArea()->Layers().count(), before);
+}
+
+// The check box is the drawing data source's own option: a spline shows only when it is
+// on, and the dialog opens the next time as it was left.
+TEST_F(AddLayerTest, ReadWholeBoxDecidesHowDrawingsAreRead) {
+    mapcomponent::test::PluginRegistry plugins;
+    ASSERT_TRUE(plugins.add("libdraftsrc.so")) << plugins.error().toStdString();
+    QFile drawing(QString::fromStdString(dir() + "/curve.dxf"));
+    ASSERT_TRUE(drawing.open(QIODevice::WriteOnly));
+    drawing.write(
+        "0\nSECTION\n2\nENTITIES\n"
+        "0\nLINE\n5\nA1\n8\n0\n10\n0\n20\n0\n30\n0\n11\n10\n21\n10\n31\n0\n"
+        "0\nSPLINE\n5\nA2\n8\n0\n100\nAcDbSpline\n70\n8\n71\n3\n72\n8\n73\n4\n"
+        "40\n0\n40\n0\n40\n0\n40\n0\n40\n1\n40\n1\n40\n1\n40\n1\n"
+        "10\n0\n20\n0\n30\n0\n10\n3\n20\n8\n30\n0\n"
+        "10\n7\n20\n-8\n30\n0\n10\n10\n20\n0\n30\n0\n"
+        "0\nENDSEC\n0\nEOF\n");
+    drawing.close();
+    const auto featureCount = [this](const std::string& name) {
+        const auto layer = window_->MapArea()->Layers().item(QString::fromStdString(name));
+        return layer && layer->asFeatureLayer() ? layer->asFeatureLayer()->Records()->count()
+                                                : -1;
+    };
+    EXPECT_FALSE(frmAddLayer(*window_).chkReadWhole->isChecked()) << "off by default";
+    const std::string asSpecified = addFile(2, dir() + "/curve.dxf", 0, false);
+    EXPECT_EQ(featureCount(asSpecified), 1);
+    const std::string whole = addFile(2, dir() + "/curve.dxf", 0, true);
+    EXPECT_EQ(featureCount(whole), 2);
+    EXPECT_TRUE(frmAddLayer(*window_).chkReadWhole->isChecked()) << "kept for the next time";
+    EXPECT_EQ(featureCount(addFile(2, dir() + "/curve.dxf")), 2);
+    EXPECT_EQ(featureCount(addFile(2, dir() + "/curve.dxf", 0, false)), 1);
+    EXPECT_TRUE(ui_.messages().empty());
+    EXPECT_EQ(fileBytes(dir() + "/project.db"), projectBytes_);
 }
 
 TEST_F(AddLayerTest, RemoveLayerTakesOnlyAddedLayersAway) {
