@@ -2,14 +2,17 @@
 // of MB among them) and DGN designs through the CAD tables of all four kinds, and
 // the same files through GDAL's DXF and DGN drivers (every feature and geometry),
 // in one run, side by side. Each side's feature and vertex counts show beside its
-// times, so that a reader sees when the two do different work. Also times the
-// spatial index build and one search.
+// times, so that a reader sees when the two do different work. Every DXF and DGN
+// of the corpus is also read whole (hatches, splines, dimensions, leaders and the
+// rest, "TablesWhole/") beside GDAL's reading of it. Also times the spatial index
+// build and one search.
 
 #include <benchmark/benchmark.h>
 #include <cpl_error.h>
 #include <gdal.h>
 #include <ogr_api.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -20,7 +23,9 @@
 #include <unistd.h>
 
 #include "GeneratedDrawing.h"
+#include "plugins/draftsrc/source/CadDataSource.h"
 #include "plugins/draftsrc/source/CadFeatureKind.h"
+#include "plugins/draftsrc/source/CadReadOption.h"
 #include "plugins/draftsrc/source/CadTable.h"
 
 namespace {
@@ -57,15 +62,16 @@ void Report(benchmark::State& state, const Work& work) {
 }
 
 // Every table kind on the drawing, all open at once so that they share one
-// read of it through a cache of their own, every shape built.
-Work ReadWithTables(const fs::path& path) {
+// read of it through a cache of their own, every shape built. The data source,
+// when given, decides how the drawing is read.
+Work ReadWithTables(const fs::path& path, draftsrc::CadDataSource* source = nullptr) {
     DrawingCache cache;
     std::vector<std::unique_ptr<CadTable>> tables;
     Work work;
     for (int32_t kind :
          {draftsrc::kCadPoints, draftsrc::kCadLines, draftsrc::kCadAreas, draftsrc::kCadTexts}) {
         CadTable& table = *tables.emplace_back(std::make_unique<CadTable>(
-            nullptr, path.parent_path().string(), path.filename().string(), kind, cache));
+            source, path.parent_path().string(), path.filename().string(), kind, cache));
         table.Open();
         std::unique_ptr<EShape> shape = MakeShapeOfType(table.GetShapeType());
         work.features += table.GetNumRecords();
@@ -119,6 +125,17 @@ void BM_Tables(benchmark::State& state, const fs::path& path) {
     Work work;
     for (auto _ : state) {
         work = ReadWithTables(path);
+    }
+    Report(state, work);
+}
+
+void BM_TablesWhole(benchmark::State& state, const fs::path& path) {
+    setenv(draftsrc::kReadWholeEnvironment, "1", 1);
+    draftsrc::CadDataSource source("[CADLine]" + path.parent_path().string());
+    unsetenv(draftsrc::kReadWholeEnvironment);
+    Work work;
+    for (auto _ : state) {
+        work = ReadWithTables(path, &source);
     }
     Report(state, work);
 }
@@ -199,6 +216,23 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("Gdal/" + name).c_str(), BM_Gdal, path)
             ->Unit(benchmark::kMillisecond);
+    }
+    std::vector<fs::path> corpus;
+    for (const char* folder : {"dxf", "dgn"}) {
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(CadFolder() / folder, error)) {
+            corpus.push_back(entry.path());
+        }
+    }
+    std::sort(corpus.begin(), corpus.end());
+    for (const fs::path& path : corpus) {
+        const std::string name = path.filename().string();
+        benchmark::RegisterBenchmark(("TablesWhole/" + name).c_str(), BM_TablesWhole, path)
+            ->Unit(benchmark::kMillisecond);
+        if (std::find(drawings.begin(), drawings.end(), path) == drawings.end()) {
+            benchmark::RegisterBenchmark(("Gdal/" + name).c_str(), BM_Gdal, path)
+                ->Unit(benchmark::kMillisecond);
+        }
     }
     benchmark::RegisterBenchmark("IndexBuild", BM_IndexBuild)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("IndexSearch", BM_IndexSearch)->Unit(benchmark::kMicrosecond);
