@@ -35,7 +35,8 @@ const char kUsage[] =
     "                                        the data folder and a print logo\n"
     "  add-map DIR --name NAME [--region Alaska|Conus] [--html PAGE]\n"
     "  add-view DIR --map MAP --name NAME [--parent VIEW] [--html PAGE] [--default]\n"
-    "  add-layer DIR --map MAP FILE [OPTIONS]  a shapefile or a georeferenced image\n"
+    "  add-layer DIR --map MAP FILE [OPTIONS]  a shapefile, a georeferenced image or a\n"
+    "                                        drawing; with --server, a server layer\n"
     "  set DIR (--map MAP | --view VIEW | --layer LAYER | --view VIEW --layer LAYER)\n"
     "      COLUMN=VALUE...                   change columns of one row\n"
     "  list DIR                              the maps, views and layers\n"
@@ -71,12 +72,16 @@ const std::map<std::string, std::string>& commandHelp() {
          "with its parent's layers.\n"},
         {"add-layer",
          "usage: tvproject add-layer DIR --map MAP FILE [OPTIONS]\n"
-         "Adds a shapefile (FILE.shp with .shx, .dbf and .prj) or an image with its\n"
-         "world file. A file outside the data folder is copied, with its companions,\n"
-         "into data\\FOLDER (the name of its own folder unless --folder says). The\n"
-         "layer joins every view of MAP that lists layers (a map without views gets\n"
-         "the view \"All layers\"). Identifier and label fields are chosen from the data\n"
-         "(the first field whose values are all different; a NAME field).\n"
+         "       tvproject add-layer DIR --map MAP --server CONNECTION LAYER [OPTIONS]\n"
+         "Adds a shapefile (FILE.shp with .shx, .dbf and .prj), an image with its\n"
+         "world file, a drawing (.dxf, .dgn, .dwg: its lines unless --features says)\n"
+         "or a layer of a spatial database server (LAYER as the server lists it, e.g.\n"
+         "deposits.geom.Points). A file outside the data folder is copied, with its\n"
+         "companions, into data\\FOLDER (the name of its own folder unless --folder\n"
+         "says). The layer joins every view of MAP that lists layers (a map without\n"
+         "views gets the view \"All layers\"). Identifier and label fields are chosen\n"
+         "from the data (the first field whose values are all different; a NAME field).\n"
+         "Drawings and server layers are read through the registered plug-ins.\n"
          "\n"
          "  --name NAME        layer name (default: the file's name without extension)\n"
          "  --view VIEW        only this view (repeat for more)\n"
@@ -85,6 +90,10 @@ const std::map<std::string, std::string>& commandHelp() {
          "                     of at most 12 values, class breaks for a numeric field; a\n"
          "                     single symbol otherwise and without --field\n"
          "  --hidden           not visible at start nor in its views\n"
+         "  --features KIND    a drawing's lines, areas, points or texts (default lines)\n"
+         "  --server CONNECTION  \"host=H [port=P] dbname=D user=U\": never a password,\n"
+         "                     which the viewer takes from the password file, the\n"
+         "                     environment or asks for once\n"
          "  --COLUMN VALUE     any LayerInfo column, e.g. --IdField SITE_ID, --Symbolcolor\n"
          "                     '#FF8000' (colours also as R,G,B or red+256*green+65536*blue),\n"
          "                     --MaxScaleFactor 0.25; an empty VALUE is null\n"
@@ -243,6 +252,8 @@ int runCommand(const std::string& command, Arguments a, std::ostream& out) {
         request.views = takeAll(a, "view");
         request.folder = take(a, "folder");
         request.field = take(a, "field");
+        request.server = take(a, "server");
+        request.features = take(a, "features");
         request.hidden = flag(a, "hidden");
         std::erase(a.flags, "hidden");
         for (const auto& setting : takeAll(a, "set")) {

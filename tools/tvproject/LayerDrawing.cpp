@@ -62,6 +62,13 @@ const std::vector<std::int64_t>& valuePalette() {
     return palette;
 }
 
+LayerValues shapefileValues(const std::filesystem::path& shp) {
+    return {[shp](const std::string& field, std::size_t limit) {
+                return distinctValues(shp, field, limit);
+            },
+            [shp](const std::string& field) { return repeatedValues(shp, field); }};
+}
+
 LayerDrawing imageDrawing() {
     LayerDrawing drawing;
     drawing.columns = {{"SymbolType", std::int64_t(4)}};
@@ -69,9 +76,9 @@ LayerDrawing imageDrawing() {
     return drawing;
 }
 
-LayerDrawing vectorDrawing(const std::filesystem::path& shp, const VectorSource& source,
-                           const std::string& field, const std::string& lookupName,
-                           int layerIndex) {
+LayerDrawing vectorDrawing(const std::string& label, const VectorSource& source,
+                           const LayerValues& values, const std::string& field,
+                           const std::string& lookupName, int layerIndex) {
     LayerDrawing drawing;
     drawing.columns = singleSymbol(source.shape, layerIndex);
     drawing.description = "single symbol";
@@ -80,7 +87,7 @@ LayerDrawing vectorDrawing(const std::filesystem::path& shp, const VectorSource&
     }
     const auto found = findField(source, field);
     if (!found) {
-        throw ProjectError(shp.string() + ": no field " + field);
+        throw ProjectError(label + ": no field " + field);
     }
     if (found->kind == FieldKind::Integer || found->kind == FieldKind::Real) {
         drawing.columns["ClassBreakRendered"] = std::int64_t(1);
@@ -92,15 +99,15 @@ LayerDrawing vectorDrawing(const std::filesystem::path& shp, const VectorSource&
     if (found->kind != FieldKind::Text) {
         return drawing;
     }
-    const auto values = distinctValues(shp, found->name, kMaxPaletteValues);
-    if (values.size() > kMaxPaletteValues) {
+    const auto distinct = values.distinct(found->name, kMaxPaletteValues);
+    if (distinct.size() > kMaxPaletteValues) {
         drawing.description = "single symbol (" + found->name + " has more than " +
                               std::to_string(kMaxPaletteValues) + " values)";
         return drawing;
     }
     LookupTable lookup{lookupName, found->name, {}};
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        lookup.entries.push_back({values[i], valuePalette()[i], 0});
+    for (std::size_t i = 0; i < distinct.size(); ++i) {
+        lookup.entries.push_back({distinct[i], valuePalette()[i], 0});
     }
     drawing.columns["ValueMapRendered"] = std::int64_t(1);
     drawing.columns["ValueMapLut"] = lookupName;
@@ -110,18 +117,18 @@ LayerDrawing vectorDrawing(const std::filesystem::path& shp, const VectorSource&
     drawing.columns["SymbolSize"] = source.shape == ShapeKind::Point ? 6.0 : 1.0;
     drawing.columns["SymbolStyle"] = std::int64_t(0);
     drawing.lookup = std::move(lookup);
-    drawing.description = "value map of " + found->name + " (" + std::to_string(values.size()) +
-                          (values.size() == 1 ? " value" : " values") + ", table " + lookupName +
+    drawing.description = "value map of " + found->name + " (" + std::to_string(distinct.size()) +
+                          (distinct.size() == 1 ? " value" : " values") + ", table " + lookupName +
                           ")";
     return drawing;
 }
 
-std::map<std::string, SqlValue> identifyColumns(const std::filesystem::path& shp,
-                                                const VectorSource& source) {
+std::map<std::string, SqlValue> identifyColumns(const VectorSource& source,
+                                                const LayerValues& values) {
     std::map<std::string, SqlValue> columns;
     for (const auto& field : source.fields) {
         if ((field.kind == FieldKind::Text || field.kind == FieldKind::Integer) &&
-            repeatedValues(shp, field.name) == 0) {
+            values.repeats(field.name) == 0) {
             columns["IdField"] = field.name;
             columns["Identifiable"] = std::int64_t(1);
             break;

@@ -11,6 +11,7 @@
 #include "tools/tvproject/ProjectError.h"
 #include "tools/tvproject/ProjectFolder.h"
 #include "tools/tvproject/ProjectSchema.h"
+#include "tools/tvproject/SourceLayer.h"
 #include "tools/tvproject/SqliteStore.h"
 
 namespace tractview::tvproject {
@@ -250,9 +251,13 @@ class Checker {
             fault(db(), row, "ShapeFile is empty");
             return;
         }
-        const fs::path folder = isNull(col("ShapePath"))
-                                    ? fs::path(dir_ / "data")
-                                    : dataFile(project_, sqlText(col("ShapePath")));
+        const std::string shapePath = isNull(col("ShapePath")) ? "" : sqlText(col("ShapePath"));
+        if (!drawingPrefix(shapePath).empty() || namesServer(shapePath)) {
+            checkSourceLayer(shapePath, shapeFile, col, row);
+            return;
+        }
+        const fs::path folder =
+            isNull(col("ShapePath")) ? fs::path(dir_ / "data") : dataFile(project_, shapePath);
         if (!fs::is_directory(folder, ec)) {
             fault(folder.string(), row, "the layer folder does not exist");
             return;
@@ -293,9 +298,34 @@ class Checker {
             if (const std::string damage = unreadableRecords(shp); !damage.empty()) {
                 fault(shp.string(), row, damage);
             }
-            checkFields(shp, inspectVector(shp), col, row);
+            const fs::path dbf = folder / (stem + ".dbf");
+            checkFields(dbf.string(), inspectVector(shp), shapefileValues(shp), col, row);
         } catch (const std::runtime_error& e) {
             fault(shp.string(), row, e.what());
+        }
+    }
+
+    // A drawing table or a server layer, read as the viewer reads it.
+    template <typename Col>
+    void checkSourceLayer(const std::string& shapePath, const std::string& table, const Col& col,
+                          const std::string& row) {
+        std::error_code ec;
+        if (!drawingPrefix(shapePath).empty()) {
+            const fs::path folder = drawingFolder(project_, shapePath);
+            if (!fs::is_directory(folder, ec)) {
+                fault(folder.string(), row, "the drawing folder does not exist");
+                return;
+            }
+            if (!fs::is_regular_file(folder / table, ec)) {
+                fault((folder / table).string(), row, "the drawing is missing");
+                return;
+            }
+        }
+        try {
+            const SourceTable source(sourceName(project_, shapePath), table);
+            checkFields(source.label(), source.source(), source.values(), col, row);
+        } catch (const ProjectError& e) {
+            fault(db(), row, e.what());
         }
     }
 
@@ -318,10 +348,10 @@ class Checker {
         }
     }
 
+    // The fields the row names, in the table `dbf` names in messages.
     template <typename Col>
-    void checkFields(const fs::path& shp, const VectorSource& source, const Col& col,
-                     const std::string& row) {
-        const std::string dbf = shp.parent_path() / (shp.stem().string() + ".dbf");
+    void checkFields(const std::string& dbf, const VectorSource& source, const LayerValues& values,
+                     const Col& col, const std::string& row) {
         const auto need = [&](const char* column,
                               const std::string& why) -> std::optional<SourceField> {
             const std::string field = sqlText(col(column));
@@ -336,7 +366,7 @@ class Checker {
             return found;
         };
         if (const auto id = need("IdField", "")) {
-            const long long repeats = repeatedValues(shp, id->name);
+            const long long repeats = values.repeats(id->name);
             if (repeats > 0) {
                 fault(dbf, row,
                       "IdField " + id->name + " is not unique: " + std::to_string(repeats) +

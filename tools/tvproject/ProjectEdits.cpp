@@ -13,6 +13,7 @@
 #include "tools/tvproject/ProjectFolder.h"
 #include "tools/tvproject/ProjectRows.h"
 #include "tools/tvproject/ProjectSchema.h"
+#include "tools/tvproject/SourceLayer.h"
 #include "tools/tvproject/SqliteStore.h"
 
 namespace tractview::tvproject {
@@ -88,13 +89,20 @@ bool sameBytes(const fs::path& a, const fs::path& b) {
                       std::istreambuf_iterator<char>(second));
 }
 
-// Copies a data file and its companions into `folder`, the shapefile's
-// extensions in lower case as the viewer looks for them. Answers the copies.
-std::vector<fs::path> copyIn(const fs::path& file, const fs::path& folder, bool shapefile) {
+enum class DataKind { Shapefile, Image, Drawing };
+
+// Copies a data file and its companions (a drawing has none) into `folder`, the
+// shapefile's extensions in lower case as the viewer looks for them. Answers the
+// copies.
+std::vector<fs::path> copyIn(const fs::path& file, const fs::path& folder, DataKind kind) {
+    const bool shapefile = kind == DataKind::Shapefile;
     std::error_code ec;
     fs::create_directories(folder, ec);
     std::vector<fs::path> copied;
-    for (const auto& source : companionFiles(file, !shapefile)) {
+    const std::vector<fs::path> sources = kind == DataKind::Drawing
+                                              ? std::vector<fs::path>{file}
+                                              : companionFiles(file, kind == DataKind::Image);
+    for (const auto& source : sources) {
         const std::string name = source.filename().string();
         std::string target = name;
         if (shapefile && source.stem() == file.stem()) {
@@ -242,40 +250,100 @@ long addView(const fs::path& dir, const ViewRequest& request) {
     return id;
 }
 
+namespace {
+
+// The ShapePath prefix of a drawing layer showing `features` ("lines", ...).
+std::string drawingPrefixOf(const std::string& features) {
+    for (const DrawingFeatures& known : kDrawingFeatures) {
+        if (features == known.name) {
+            return known.prefix;
+        }
+    }
+    throw ProjectError("--features " + features + ": not lines, areas, points or texts");
+}
+
+// A server's data-source name from what --server gives: "host=... dbname=... user=..."
+// (the server plug-in's) or a whole name "TYPE:host=...". Never a password.
+std::string serverSourceName(const std::string& server) {
+    const std::string name = namesServer(server) ? server : "Kova80:" + server;
+    if (!namesServer(name)) {
+        throw ProjectError("--server " + server +
+                           ": not a connection such as \"host=H dbname=D user=U\"");
+    }
+    if (name.find("password=") != std::string::npos) {
+        throw ProjectError(
+            "--server: a project never stores a password; the viewer takes it from "
+            "the password file, the environment or asks for it");
+    }
+    return name;
+}
+
+}  // namespace
+
 LayerResult addLayer(const fs::path& dir, const LayerRequest& request) {
     if (request.map.empty()) {
         throw ProjectError("add-layer needs --map");
     }
+    const bool server = !request.server.empty();
+    if (!request.features.empty() && server) {
+        throw ProjectError("--features is for drawings, not server layers");
+    }
     std::error_code ec;
-    const fs::path file = fs::absolute(request.file, ec);
-    if (!fs::is_regular_file(file, ec)) {
-        throw ProjectError(request.file.string() + ": no such file");
+    const fs::path file = server ? request.file : fs::absolute(request.file, ec);
+    DataKind kind = DataKind::Drawing;
+    if (!server) {
+        if (!fs::is_regular_file(file, ec)) {
+            throw ProjectError(request.file.string() + ": no such file");
+        }
+        if (lowerExtension(file) == ".shp") {
+            kind = DataKind::Shapefile;
+        } else if (isDrawingFile(file)) {
+            kind = DataKind::Drawing;
+        } else if (isImageFile(file)) {
+            kind = DataKind::Image;
+        } else {
+            throw ProjectError(file.string() +
+                               ": neither a shapefile (.shp), a drawing (.dxf, .dgn, .dwg) nor an "
+                               "image GDAL reads");
+        }
+        if (kind == DataKind::Image && !inspectImage(file).georeferenced) {
+            throw ProjectError(file.string() +
+                               ": the image has no world file or georeferencing, so it has no "
+                               "place on a map");
+        }
+        if (!request.features.empty() && kind != DataKind::Drawing) {
+            throw ProjectError("--features is for drawings");
+        }
     }
-    const bool shapefile = lowerExtension(file) == ".shp";
-    const bool image = !shapefile && isImageFile(file);
-    if (!shapefile && !image) {
-        throw ProjectError(file.string() + ": neither a shapefile (.shp) nor an image GDAL reads");
-    }
-    if (image && !inspectImage(file).georeferenced) {
-        throw ProjectError(file.string() +
-                           ": the image has no world file or georeferencing, so it has no "
-                           "place on a map");
-    }
+    const std::string featuresPrefix =
+        !server && kind == DataKind::Drawing
+            ? drawingPrefixOf(request.features.empty() ? "lines" : request.features)
+            : std::string();
+    const bool shapefile = !server && kind == DataKind::Shapefile;
+    const bool image = !server && kind == DataKind::Image;
 
     ProjectSession session(dir);
     SqliteStore& store = session.store;
     const std::int64_t mapId = requireMap(store, request.map);
-    const std::string layerName = request.name.empty() ? file.stem().string() : request.name;
+    // A server layer is named by its table ("deposits" of "deposits.geom.Points").
+    const std::string layerName =
+        !request.name.empty() ? request.name
+        : server              ? request.file.string().substr(0, request.file.string().find('.'))
+                              : file.stem().string();
     if (findLayerId(store, layerName)) {
         throw ProjectError("a layer named " + layerName + " exists already");
     }
 
-    // Where the file lives below the data folder; copied there when it is elsewhere.
+    // Where the file lives below the data folder; copied there when it is elsewhere. A
+    // server layer's ShapePath is the server's data-source name.
     const fs::path dataDir = dataFile(session.folder, "");
     std::string shapePath;
     std::vector<fs::path> copies;
     std::string shapeFile = file.filename().string();
-    if (const auto below = storedFolderBelow(dataDir, file)) {
+    if (server) {
+        shapePath = serverSourceName(request.server);
+        shapeFile = request.file.string();
+    } else if (const auto below = storedFolderBelow(dataDir, file)) {
         if (shapefile && file.extension() != ".shp") {
             throw ProjectError(file.string() +
                                ": the viewer finds a shapefile by the extension .shp in lower "
@@ -286,27 +354,34 @@ LayerResult addLayer(const fs::path& dir, const LayerRequest& request) {
         shapePath =
             request.folder.empty() ? file.parent_path().filename().string() : request.folder;
         std::replace(shapePath.begin(), shapePath.end(), '/', '\\');
-        copies = copyIn(file, dataFile(session.folder, shapePath), shapefile);
+        copies = copyIn(file, dataFile(session.folder, shapePath), kind);
         if (shapefile) {
             shapeFile = file.stem().string() + ".shp";
         }
     }
     CopiedFiles copied(copies);
-    const fs::path placed = dataFile(session.folder, shapePath) / shapeFile;
+    shapePath = featuresPrefix + shapePath;
 
     SqliteStore::Transaction transaction(store);
     const std::int64_t layerId = nextId(store, "SELECT max(LayerId) FROM LayerInfo");
     const std::int64_t layerCount = sqlInteger(store.scalar("SELECT count(*) FROM LayerInfo"));
+    const std::string lookupName = freeTableName(store, plainIdentifier(layerName) + "Colors");
     LayerDrawing drawing;
     std::map<std::string, SqlValue> columns;
     if (image) {
         drawing = imageDrawing();
-    } else {
+    } else if (shapefile) {
+        const fs::path placed = dataFile(session.folder, shapePath) / shapeFile;
         const VectorSource source = inspectVector(placed);
-        drawing = vectorDrawing(placed, source, request.field,
-                                freeTableName(store, plainIdentifier(layerName) + "Colors"),
+        const LayerValues values = shapefileValues(placed);
+        drawing = vectorDrawing(placed.string(), source, values, request.field, lookupName,
                                 int(layerCount));
-        columns = identifyColumns(placed, source);
+        columns = identifyColumns(source, values);
+    } else {
+        const SourceTable table(sourceName(session.folder, shapePath), shapeFile);
+        drawing = vectorDrawing(table.label(), table.source(), table.values(), request.field,
+                                lookupName, int(layerCount));
+        columns = identifyColumns(table.source(), table.values());
     }
     for (const auto& [name, value] : drawing.columns) {
         columns[name] = value;

@@ -36,7 +36,9 @@ long addView(const std::filesystem::path& dir, const ViewRequest& request);
 
 struct LayerRequest {
     std::string map;
-    std::filesystem::path file;
+    std::filesystem::path file;      // a server layer: the server's name of the layer
+    std::string server;              // a server layer: its connection, never a password
+    std::string features;            // a drawing: lines, areas, points or texts
     std::string name;                // empty: the file's stem
     std::vector<std::string> views;  // empty: every view of the map that lists layers
     std::string folder;              // below the data folder, for a file copied in
@@ -49,8 +51,8 @@ struct LayerResult {
     std::string drawing;
     std::string storedPath;  // ShapePath \ ShapeFile
 };
-// add-layer: a shapefile or an image (with its world file), copied into the
-// data folder unless it lies there already.
+// add-layer: a shapefile, an image (with its world file) or a drawing, copied
+// into the data folder unless it lies there already, or a layer of a server.
 LayerResult addLayer(const std::filesystem::path& dir, const LayerRequest& request);
 
 struct SetRequest {

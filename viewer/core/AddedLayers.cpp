@@ -114,8 +114,9 @@ std::string addLayer(frmMain& main, const NewLayer& request, std::string& error)
             case NewLayer::Kind::Drawing:
                 if (request.readWhole != drawingsReadWhole() &&
                     !setDrawingsReadWhole(request.readWhole)) {
-                    error = "Can not change how drawings are read: the registry can not be "
-                            "written";
+                    error =
+                        "Can not change how drawings are read: the registry can not be "
+                        "written";
                     return {};
                 }
                 source = request.drawingKind + file.path().toStdString();

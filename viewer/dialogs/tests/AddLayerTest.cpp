@@ -127,8 +127,7 @@ TEST_F(AddLayerTest, ReadWholeBoxDecidesHowDrawingsAreRead) {
     drawing.close();
     const auto featureCount = [this](const std::string& name) {
         const auto layer = window_->MapArea()->Layers().item(QString::fromStdString(name));
-        return layer && layer->asFeatureLayer() ? layer->asFeatureLayer()->Records()->count()
-                                                : -1;
+        return layer && layer->asFeatureLayer() ? layer->asFeatureLayer()->Records()->count() : -1;
     };
     EXPECT_FALSE(frmAddLayer(*window_).chkReadWhole->isChecked()) << "off by default";
     const std::string asSpecified = addFile(2, dir() + "/curve.dxf", 0, false);
