@@ -125,17 +125,10 @@ bool EKovaRecordSet::NextSourceShape(bool first) {
 }
 
 bool EKovaRecordSet::PrepareSearchShape() {
-    std::unique_ptr<EShape> search = m_search->Clone();
-    // A view rectangle is cut to the layer, so the server's index does less work.
-    if (search->GetShapeType() == EShape::kRectangle && m_method == 0) {
-        const ERectangle extent = m_table->GetExtent();
-        const ERectangle& view = static_cast<const ERectangle&>(*search);
-        if (!extent.IsEmpty() && view.Intersects(extent))
-            search = std::make_unique<ERectangle>(
-                std::max(view.minX, extent.minX), std::max(view.minY, extent.minY),
-                std::min(view.maxX, extent.maxX), std::min(view.maxY, extent.maxY));
-    }
-    if (m_cursor.Check(ShapeToServer(*search, RulesOf(*m_table), m_searchShape)) < 0)
+    // A view rectangle goes to the server as it is, not cut to the layer's extent: the
+    // extent known here is the server's estimate from its statistics, which leaves out
+    // features added since, and the server's index gains nothing from a smaller window.
+    if (m_cursor.Check(ShapeToServer(*m_search, RulesOf(*m_table), m_searchShape)) < 0)
         return m_cursor.Fail(m_cursor.lastResult());
     if (m_distance > 0 && m_cursor.Check(KV_shape_generate_buffer(m_searchShape, m_distance, 20000,
                                                                   m_bufferShape)) < 0)

@@ -4,6 +4,9 @@
 // else from PostGIS's own predicates run directly.
 #include <algorithm>
 #include <cstdio>
+#include <string>
+
+#include <unistd.h>
 
 #include "plugins/kovasrc/tests/KovaFixture.h"
 
@@ -134,6 +137,27 @@ TEST_F(KovaSearchTest, SearchByShapeFindsWhatTheCoordinatesSay) {
         EXPECT_FALSE(found.empty()) << c.label;
         EXPECT_EQ(set->GetNumRecords(), static_cast<long>(found.size())) << c.label;
     }
+}
+
+// The layer's extent the plug-in knows is the server's estimate, taken from its
+// statistics; a view rectangle still finds the features added since.
+TEST_F(KovaTest, AViewFindsFeaturesAddedSinceTheServersStatistics) {
+    // A table of its own: the plug-in builds' tests may run side by side.
+    const std::string table = "late_points_" + std::to_string(getpid());
+    Sql("CREATE TABLE " + table + " (id serial PRIMARY KEY, shape geometry(Point, 4326)); " +
+        "INSERT INTO " + table + " (shape) " +
+        "SELECT ST_SetSRID(ST_MakePoint(x, x), 4326) FROM generate_series(0, 9) x; " + "ANALYZE " +
+        table);
+    std::unique_ptr<EKovaTable> late = OpenLayer(table + ".shape.Points");
+    ASSERT_TRUE(late->IsOpen());
+    const ERectangle known = late->GetExtent();
+    ASSERT_LT(known.maxX, 50);
+    Sql("INSERT INTO " + table + " (shape) VALUES ('SRID=4326;POINT(50 50)')");
+    std::unique_ptr<ERecordSet> set = late->SearchByShape(
+        ERectangle(4.5, 4.5, 60, 60), EFeatureTable::kExtentOverlap, true, "", nullptr);
+    ASSERT_TRUE(set);
+    EXPECT_EQ(Ids(*set), SqlIds("SELECT id FROM " + table + " WHERE ST_X(shape) > 4.5"));
+    Sql("DROP TABLE " + table);
 }
 
 TEST_F(KovaSearchTest, SearchByShapeKeepsTheWhereClause) {
