@@ -6,6 +6,7 @@
 #include <set>
 
 #include "platform/sys/FileSystemPath.h"
+#include "plugins/framework/TextCompare.h"
 #include "tools/tvproject/ProjectError.h"
 #include "viewer/mapcomponent/FeatureStore.h"
 #include "viewer/mapcomponent/GeoDataset.h"
@@ -17,19 +18,6 @@ using gisfiles::FieldKind;
 using gisfiles::ShapeKind;
 
 namespace {
-
-bool startsWithIgnoringCase(const std::string& text, const std::string& prefix) {
-    if (text.size() < prefix.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(text[i])) !=
-            std::tolower(static_cast<unsigned char>(prefix[i]))) {
-            return false;
-        }
-    }
-    return true;
-}
 
 FieldKind kindOf(int type) {
     switch (type) {
@@ -76,11 +64,11 @@ bool isDrawingFile(const fs::path& file) {
 
 std::string drawingPrefix(const std::string& shapePath) {
     for (const DrawingFeatures& features : kDrawingFeatures) {
-        if (startsWithIgnoringCase(shapePath, features.prefix)) {
+        if (StartsWithIgnoreCase(shapePath, features.prefix)) {
             return shapePath.substr(0, std::string_view(features.prefix).size());
         }
     }
-    return startsWithIgnoringCase(shapePath, "[CAD]") ? shapePath.substr(0, 5) : std::string();
+    return StartsWithIgnoreCase(shapePath, "[CAD]") ? shapePath.substr(0, 5) : std::string();
 }
 
 bool namesServer(const std::string& shapePath) {
