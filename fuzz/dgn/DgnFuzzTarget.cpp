@@ -1,7 +1,7 @@
-// libFuzzer entry for the DGN reading path: reads the input as a design,
-// touches everything the drawing holds, components of cells and complexes
-// included, then serves it through the feature tables as a user's design is,
-// so that a bad record shows wherever it does.
+// libFuzzer entry for the DGN reading path: reads the input as a design, by
+// default and whole, touches everything each drawing holds, components of
+// cells and complexes included, then serves it through the feature tables as
+// a user's design is, so that a bad record shows wherever it does.
 
 #include <cstddef>
 #include <cstdint>
@@ -68,15 +68,18 @@ std::size_t TouchList(const CadDrawing& drawing, const CadEntity* first, int dep
             sum += TouchVertices(multiline->vertices, multiline->vertexCount);
         } else if (const auto* multiline3 = EntityAs<Cad3DMultiline>(e)) {
             sum += TouchVertices(multiline3->vertices, multiline3->vertexCount);
+        } else if (const auto* paths = EntityAs<CadPathSet>(e)) {
+            for (int i = 0; i < paths->partCount; ++i) {
+                sum += static_cast<std::size_t>(paths->partStarts[i]);
+            }
+            sum += TouchVertices(paths->points, paths->pointCount);
         }
     }
     return sum;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    auto drawing = ReadDgnDrawingFromMemory(data, size);
+void ReadAndServe(const uint8_t* data, std::size_t size, const CadReadOptions& options) {
+    auto drawing = ReadDgnDrawingFromMemory(data, size, options);
     int records = 0;
     std::size_t sum = TouchList(*drawing, drawing->firstEntity, 0, records);
     for (const CadLayer& layer : drawing->layers) {
@@ -88,5 +91,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     volatile std::size_t keep = sum;  // the walk must not be optimised away
     (void)keep;
     fuzz::WalkCadTables(std::move(drawing), "drawing.dgn");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    ReadAndServe(data, size, CadReadOptions{false});
+    ReadAndServe(data, size, CadReadOptions{true});
     return 0;
 }

@@ -106,26 +106,32 @@ CadGraphic* DgnElementConverter::Line(const DgnElement& element, CadPoint3& refe
     return line;
 }
 
-CadGraphic* DgnElementConverter::LineString(const DgnElement& element, CadPoint3& reference) {
-    const bool threeD = design_.threeDimensional;
-    const std::size_t stride = threeD ? 12 : 8;
-    const std::size_t stored =
+std::vector<CadPoint3> DgnElementConverter::Vertices(const DgnElement& element) const {
+    const std::size_t stride = design_.threeDimensional ? 12 : 8;
+    const std::size_t count =
         std::min<std::size_t>(element.Word(36), ItemsThatFit(element, 38, stride, stride));
+    std::vector<CadPoint3> vertices(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        vertices[i] = Point3(element, 38 + i * stride);
+    }
+    return vertices;
+}
+
+CadGraphic* DgnElementConverter::LineString(const DgnElement& element, CadPoint3& reference) {
+    const std::vector<CadPoint3> stored = Vertices(element);
     const int16_t subtype = LineStringSubtype(element.Type());
     // A curve's first two and last two points only steer its ends.
     std::size_t first = 0;
-    std::size_t count = stored;
+    std::size_t count = stored.size();
     if (subtype == kCadLineStringCurve) {
         first = 2;
-        count = stored > 4 ? stored - 4 : 0;
+        count = count > 4 ? count - 4 : 0;
     }
-    reference = count > 0 ? Point3(element, 38 + first * stride) : CadPoint3{};
-    if (threeD) {
+    reference = count > 0 ? stored[first] : CadPoint3{};
+    if (design_.threeDimensional) {
         auto* string = NewRecord<Cad3DLineString>(arena_, kCad3DLineString);
         string->vertices = arena_.NewArray<CadPoint3>(count);
-        for (std::size_t i = 0; i < count; ++i) {
-            string->vertices[i] = Point3(element, 38 + (first + i) * stride);
-        }
+        std::copy_n(stored.begin() + static_cast<std::ptrdiff_t>(first), count, string->vertices);
         string->vertexCount = static_cast<int32_t>(count);
         string->closed = subtype == kCadLineStringShape;
         string->subtype = subtype;
@@ -135,8 +141,7 @@ CadGraphic* DgnElementConverter::LineString(const DgnElement& element, CadPoint3
     auto* string = NewRecord<CadFlatLineString>(arena_, kCadFlatLineString);
     string->vertices = arena_.NewArray<CadPoint2>(count);
     for (std::size_t i = 0; i < count; ++i) {
-        const CadPoint3 p = Point3(element, 38 + (first + i) * stride);
-        string->vertices[i] = {p.x, p.y};
+        string->vertices[i] = {stored[first + i].x, stored[first + i].y};
     }
     string->vertexCount = static_cast<int32_t>(count);
     string->closed = subtype == kCadLineStringShape;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "plugins/draftsrc/dgn/DgnDesign.h"
 #include "plugins/draftsrc/dgn/DgnElement.h"
 #include "plugins/draftsrc/model/CadEntity.h"
@@ -18,6 +20,10 @@ class DgnElementConverter {
     // Lines, line strings, shapes, curves, ellipses, arcs, texts and
     // multilines; null for any other type.
     CadGraphic* Convert(const DgnElement& element, CadPoint3& reference);
+
+    // The vertices of a line string, shape, curve or B-spline pole element:
+    // as many as its count says and it holds.
+    std::vector<CadPoint3> Vertices(const DgnElement& element) const;
 
     // The cell record without its components.
     CadCell* CellHeader(const DgnElement& element, CadPoint3& reference);

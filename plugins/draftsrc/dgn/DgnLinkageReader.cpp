@@ -76,6 +76,8 @@ bool DgnTypeCarriesLinkages(int type) {
         case kDgnArc:
         case kDgnText:
         case kDgnMultiline:
+        case kDgnBSplineSurfaceHeader:
+        case kDgnBSplineCurveHeader:
             return true;
         default:
             return false;

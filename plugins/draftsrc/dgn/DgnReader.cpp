@@ -4,17 +4,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <unordered_map>
 #include <vector>
 
+#include "plugins/draftsrc/dgn/DgnBSpline.h"
 #include "plugins/draftsrc/dgn/DgnDesign.h"
 #include "plugins/draftsrc/dgn/DgnElement.h"
 #include "plugins/draftsrc/dgn/DgnElementConverter.h"
 #include "plugins/draftsrc/dgn/DgnLinkageReader.h"
 #include "plugins/draftsrc/dgn/DgnTags.h"
 #include "plugins/draftsrc/model/CadFileBytes.h"
+#include "plugins/draftsrc/model/CadPathSets.h"
 
 namespace draftsrc {
 
@@ -30,6 +33,8 @@ constexpr int kLevelNameLevel = 6;
 constexpr int kTagSetLevel = 24;
 constexpr int kColourTableLevel = 1;
 constexpr std::size_t kLevelNameEntryBytes = 104;
+// Points one B-spline may be traced into.
+constexpr std::size_t kMaxBSplinePoints = std::size_t{1} << 16;
 
 constexpr const char* kLinetypeNames[] = {
     "Solid",      "Dotted",       "Medium-Dashed",   "LongDashed",
@@ -52,8 +57,16 @@ uint16_t WordAt(const unsigned char* bytes) {
 // and level names need until the end. Nothing is shared between reads.
 class DgnFileReader {
   public:
-    DgnFileReader(const unsigned char* data, std::size_t size, CadDrawing& drawing)
-        : data_(data), size_(size), drawing_(drawing), converter_(design_, drawing.arena) {}
+    DgnFileReader(const unsigned char* data, std::size_t size, CadDrawing& drawing,
+                  const CadReadOptions& options)
+        : data_(data),
+          size_(size),
+          drawing_(drawing),
+          converter_(design_, drawing.arena),
+          curvePointRoom_(std::min<uint64_t>(uint64_t{size} * 4 + (uint64_t{1} << 16),
+                                             uint64_t{1} << 24)) {
+        drawing.readWhole = options.whole;
+    }
 
     void Read();
 
@@ -72,6 +85,7 @@ class DgnFileReader {
     CadEntity* ConvertGraphic(const DgnElement& element, CadPoint3& anchor);
     bool ReadCell(std::size_t start, std::size_t length, CadEntity*& record, CadPoint3& anchor);
     CadEntity* ReadComplex(const DgnElement& element, CadPoint3& anchor);
+    bool ReadBSpline(std::size_t length, CadEntity*& record, CadPoint3& anchor);
     CadEntity* PlaceTag(const DgnElement& element);
     void Complete(CadGraphic& record, const DgnElement& element, const DgnElementLinks& links);
     DgnElementLinks LinksOf(const DgnElement& element);
@@ -100,6 +114,9 @@ class DgnFileReader {
     CadPoint3 reference_;           // of the last converted element
     uint32_t lastAssociation_ = 0;  // 0 for none
     std::array<bool, kLevelCount> levelNamed_{};
+    // Points that tracing B-splines may still add: a generous multiple of
+    // the file's size, so that a small file cannot ask for gigabytes.
+    uint64_t curvePointRoom_;
 
     DgnTagSets tagSets_;
     struct PendingTag {
@@ -162,6 +179,13 @@ bool DgnFileReader::Next(CadEntity*& record, CadPoint3& anchor) {
     switch (peek.Type()) {
         case kDgnCell:
             return ReadCell(start, length, record, anchor);
+        case kDgnBSplineCurveHeader:
+        case kDgnBSplineSurfaceHeader:
+            if (drawing_.readWhole) {
+                return ReadBSpline(length, record, anchor);
+            }
+            SkipTo(start + length);
+            return true;
         case kDgnSharedCellDefinition: {
             // Passed over with its components.
             if (size_ - start < kDgnComplexHeaderBytes) {
@@ -374,6 +398,53 @@ CadEntity* DgnFileReader::ReadComplex(const DgnElement& element, CadPoint3& anch
     return complex;
 }
 
+// The header, then its poles, knots, weights and boundaries as the elements
+// that follow it.
+bool DgnFileReader::ReadBSpline(std::size_t length, CadEntity*& record, CadPoint3& anchor) {
+    const std::optional<DgnElement> header = Fetch(length);
+    if (!header) {
+        return !ended_;
+    }
+    DgnBSplineBuilder spline(*header);
+    while (!ended_ && position_ <= size_ && size_ - position_ >= 4) {
+        const DgnElement peek(data_ + position_, 4);
+        if (peek.Word(0) == kDgnEndOfDesign || peek.Deleted() ||
+            !IsDgnBSplineComponent(peek.Type())) {
+            break;
+        }
+        const std::optional<DgnElement> component =
+            Fetch(4 + 2 * std::size_t{peek.WordsToFollow()});
+        if (component && component->Type() == kDgnBSplinePole) {
+            spline.AddPoles(converter_.Vertices(*component));
+        } else if (component) {
+            spline.AddValues(*component);
+        }
+    }
+    if (header->Class() > 1) {
+        return !ended_;
+    }
+    const DgnElementLinks links = LinksOf(*header);
+    std::vector<CadPoint3> points;
+    std::vector<int32_t> partStarts;
+    const std::size_t room = static_cast<std::size_t>(
+        std::min<uint64_t>(kMaxBSplinePoints, curvePointRoom_));
+    spline.Trace(room, points, partStarts);
+    curvePointRoom_ -= std::min<uint64_t>(curvePointRoom_, points.size());
+    if (points.empty()) {
+        return !ended_;
+    }
+    CadPathSet* paths = NewCadPathSet(drawing_.arena,
+                                      spline.IsSurface() ? kCadBSplineSurface : kCadBSpline,
+                                      points, partStarts);
+    Complete(*paths, *header, links);
+    paths->flags = spline.Closed() ? 1 : 0;
+    paths->elevation = points.front().z;
+    reference_ = points.front();
+    anchor = reference_;
+    record = paths;
+    return true;
+}
+
 CadEntity* DgnFileReader::PlaceTag(const DgnElement& element) {
     DgnTag tag = ReadDgnTag(element, design_, drawing_.arena);
     Complete(tag.record, element, {});
@@ -504,17 +575,19 @@ bool IsDgnFile(const std::string& path) {
     return read && element.Type() == kDgnControlBlock && element.WordsToFollow() == 766;
 }
 
-std::unique_ptr<CadDrawing> ReadDgnDrawing(const std::string& path) {
+std::unique_ptr<CadDrawing> ReadDgnDrawing(const std::string& path,
+                                           const CadReadOptions& options) {
     const std::optional<CadFileBytes> bytes = ReadCadFileBytes(path);
     if (!bytes) {
         return nullptr;
     }
-    return ReadDgnDrawingFromMemory(bytes->data.get(), bytes->size);
+    return ReadDgnDrawingFromMemory(bytes->data.get(), bytes->size, options);
 }
 
-std::unique_ptr<CadDrawing> ReadDgnDrawingFromMemory(const unsigned char* data, std::size_t size) {
+std::unique_ptr<CadDrawing> ReadDgnDrawingFromMemory(const unsigned char* data, std::size_t size,
+                                                     const CadReadOptions& options) {
     auto drawing = std::make_unique<CadDrawing>();
-    DgnFileReader(data, size, *drawing).Read();
+    DgnFileReader(data, size, *drawing, options).Read();
     return drawing;
 }
 

@@ -57,8 +57,8 @@ const DrawingReaders& StandardDrawingReaders() {
         standard.readDxf = [](const std::string& path, const CadReadOptions& options) {
             return ReadDxfDrawing(path, options);
         };
-        standard.readDgn = [](const std::string& path, const CadReadOptions&) {
-            return ReadDgnDrawing(path);
+        standard.readDgn = [](const std::string& path, const CadReadOptions& options) {
+            return ReadDgnDrawing(path, options);
         };
         standard.isDgnFile = [](const std::string& path) { return IsDgnFile(path); };
         standard.readLibrary = [](const std::string& path, int32_t sourceKind, std::string& error) {

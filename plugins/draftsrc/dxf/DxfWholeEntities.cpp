@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "plugins/draftsrc/model/CadPathSets.h"
+
 namespace draftsrc {
 
 CadEntity* DxfWholeEntities::Parse(std::string_view name) {
@@ -38,16 +40,9 @@ std::size_t DxfFamilyContext::TakeCurvePoints(std::size_t wanted) {
 CadPathSet* NewPathSet(DxfFamilyContext& context, int32_t kind,
                        const std::vector<CadPoint3>& points,
                        const std::vector<int32_t>& partStarts) {
-    DrawingArena& arena = context.state.drawing.arena;
-    auto* record = arena.New<CadPathSet>();
+    CadPathSet* record = NewCadPathSet(context.state.drawing.arena, kind, points, partStarts);
     static_cast<CadGraphic&>(*record) = context.header;
     record->kind = kind;
-    record->points = arena.NewArray<CadPoint3>(points.size());
-    std::copy(points.begin(), points.end(), record->points);
-    record->pointCount = static_cast<int32_t>(points.size());
-    record->partStarts = arena.NewArray<int32_t>(partStarts.size());
-    std::copy(partStarts.begin(), partStarts.end(), record->partStarts);
-    record->partCount = static_cast<int32_t>(partStarts.size());
     return record;
 }
 

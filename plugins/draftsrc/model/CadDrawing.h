@@ -37,7 +37,9 @@ enum CadSourceKind : int32_t {
 struct CadReadOptions {
     // Besides what the default reading takes: hatches, splines, dimensions,
     // leaders, multileaders, every element line of multilines, and inserts of
-    // anonymous blocks at the top level.
+    // anonymous blocks at the top level; in DGN designs B-spline curves and
+    // the edges of B-spline surfaces. Complex chains and shapes are drawn
+    // joined.
     bool whole = false;
 };
 

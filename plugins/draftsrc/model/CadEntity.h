@@ -59,6 +59,8 @@ enum CadKind : int32_t {
     kCadMultilineElements = 47,
     kCadMultiLeaderText = 48,
     kCadAttributeDefinition = 49,
+    kCadBSpline = 50,         // a DGN B-spline curve
+    kCadBSplineSurface = 51,  // the edges of a DGN B-spline surface
 };
 
 // Common colour values.
@@ -360,18 +362,21 @@ struct Cad3DLineString : CadGraphic {
 
 // Paths of points in world coordinates, one part per path, traced when the
 // drawing was read: splines, hatch boundaries (closed), leaders with their
-// arrow heads, and multiline element lines.
+// arrow heads, multiline element lines, DGN B-spline curves and the edges of
+// B-spline surfaces.
 struct CadPathSet : CadGraphic {
     static bool Holds(int32_t k) {
         return k == kCadSpline || k == kCadHatch || k == kCadLeader || k == kCadMultiLeader ||
-               k == kCadMultilineElements;
+               k == kCadMultilineElements || k == kCadBSpline || k == kCadBSplineSurface;
     }
     CadPoint3* points = nullptr;
     int32_t* partStarts = nullptr;  // the index of each part's first point
     int32_t pointCount = 0;
     int32_t partCount = 0;
     const char* name = "";  // a hatch's pattern
-    int32_t flags = 0;      // a hatch: 1 solid fill; a spline: DXF flags; multiline: 1 closed
+    // A hatch: 1 solid fill; a spline: DXF flags; multiline: 1 closed; a
+    // B-spline curve: 1 closed.
+    int32_t flags = 0;
 };
 
 // True for the kinds that carry the common header.

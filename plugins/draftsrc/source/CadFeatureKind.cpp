@@ -59,7 +59,8 @@ bool WalksKind(int32_t featureKind, int32_t entityKind, bool dgnDrawing) {
                    entityKind == kCad3DLine ||
                    (entityKind >= kCadFlatArc && entityKind <= kCad3DTrace) ||
                    entityKind == kCadSpline || entityKind == kCadLeader ||
-                   entityKind == kCadMultiLeader;
+                   entityKind == kCadMultiLeader || entityKind == kCadBSpline ||
+                   entityKind == kCadBSplineSurface;
         case kCadAreas:
             return IsAreaKind(entityKind) || entityKind == kCadHatch;
         case kCadTexts:

@@ -419,6 +419,8 @@ void CadShapeBuilder::DrawGeometry(const CadEntity* e, int depth) {
         case kCadLeader:
         case kCadMultiLeader:
         case kCadMultilineElements:
+        case kCadBSpline:
+        case kCadBSplineSurface:
             DrawPathSet(*EntityAs<CadPathSet>(e));
             break;
         case kCadCell:
@@ -741,7 +743,13 @@ void CadShapeBuilder::DrawPathSet(const CadPathSet& paths) {
     }
 }
 
+// Each component is a part of its own; a drawing read whole joins them into
+// one line, or one ring for a complex shape.
 void CadShapeBuilder::DrawComplex(const CadComplex& complex) {
+    const bool joined = drawing_.readWhole;
+    if (joined) {
+        StartPart();
+    }
     for (const CadEntity* c = complex.firstComponent; c != nullptr && Spend(); c = c->next) {
         switch (c->kind) {
             case kCadFlatLine:
@@ -758,7 +766,9 @@ void CadShapeBuilder::DrawComplex(const CadComplex& complex) {
             case kCad3DMultiline:
             case kCadFlatLineString:
             case kCad3DLineString:
-                StartPart();
+                if (!joined) {
+                    StartPart();
+                }
                 DrawGeometry(c, 0);
                 break;
             default:

@@ -58,6 +58,10 @@ const char* EntityName(const CadEntity& e) {
             return "MultiLine";
         case kCadAttributeDefinition:
             return "Attdef";
+        case kCadBSpline:
+            return "BSpline";
+        case kCadBSplineSurface:
+            return "BSplineSurface";
         case kCadAttribute:
             return "Attribute";
         case kCadFlatPolyline:

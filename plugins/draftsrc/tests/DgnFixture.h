@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // Writes small design files for the DGN reader's tests, byte by byte, so a
@@ -49,6 +50,7 @@ class DgnFileBuilder {
     DgnFileBuilder& ControlBlock(bool threeD, int32_t subunits = 1, int32_t unitsPerSubunit = 1,
                                  double originX = 0, double originY = 0, double originZ = 0);
     DgnFileBuilder& Add(const DgnElementBuilder& element);
+    DgnFileBuilder& Add(const std::vector<DgnElementBuilder>& elements);
     DgnFileBuilder& Raw(const std::vector<unsigned char>& bytes);
 
     // The design, ended by the end-of-design word unless told otherwise.
@@ -64,5 +66,40 @@ DgnElementBuilder CellHeader2D(uint16_t nameWord1, uint16_t nameWord2, int32_t x
                                std::size_t componentBytes);
 // A 2D line from (x1, y1) to (x2, y2).
 DgnElementBuilder Line2D(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int level = 1);
+
+// A 2D B-spline curve: its header (type 27) and its components, poles
+// (type 21), inner knots (type 26) when there are any and weights (type 28,
+// rational then) when there are any; knots and weights are fractions of 1.
+struct BSplineCurveSpec {
+    using Poles = std::vector<std::pair<int32_t, int32_t>>;
+    BSplineCurveSpec(int order, Poles poles, std::vector<double> innerKnots = {},
+                     std::vector<double> weights = {})
+        : order(order),
+          poles(std::move(poles)),
+          innerKnots(std::move(innerKnots)),
+          weights(std::move(weights)) {}
+
+    int order;
+    Poles poles;
+    std::vector<double> innerKnots;
+    std::vector<double> weights;
+    bool closed = false;
+    int level = 1;
+};
+std::vector<DgnElementBuilder> BSplineCurve2D(const BSplineCurveSpec& spec);
+
+// A 2D B-spline surface of the given orders: its header (type 24), then one
+// pole element per row of the net.
+std::vector<DgnElementBuilder> BSplineSurface2D(
+    int orderU, int orderV, const std::vector<std::vector<std::pair<int32_t, int32_t>>>& rows);
+
+// A list of knots or weights (type 26 or 28) as fractions of 1.
+DgnElementBuilder BSplineValues(int type, const std::vector<double>& values, int level = 1);
+
+// A flat design of B-spline curves of each sort (uniform, with knots,
+// rational, closed), a surface, a complex chain with an arc, a complex
+// shape and a cell holding a curve, 1000 units of resolution per master
+// unit: the design kept as a test file for comparisons and screenshots.
+std::vector<unsigned char> BSplineShowcaseDesign();
 
 }  // namespace draftsrc::test
