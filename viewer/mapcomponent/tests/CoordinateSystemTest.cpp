@@ -84,6 +84,48 @@ TEST_F(CoordinateSystemTest, GeographicImageLinesUpOverAnAlbersMap) {
     EXPECT_EQ(pixelAt(outside), kWhite);
 }
 
+// Each view warps only what it shows, at its own resolution: zoomed in, panned, drawn
+// smaller, and back to a view drawn before, the blue degree stays in its Albers place.
+TEST_F(CoordinateSystemTest, WarpedImageFollowsEachView) {
+    const QString file = dir_.filePath("relief.tif");
+    test::writeGeographicImage(file);
+    auto image = std::make_shared<ImageLayer>();
+    ASSERT_TRUE(image->setFile(file, conus_));
+    const Rectangle whole = image->extent();
+    const Point blue = test::conusAlbers(-94.5, 40.5);
+    const Point red = test::conusAlbers(-95.5, 40.5);  // a degree west of the blue one
+    const double degree = test::conusAlbers(-94, 40.5).X - test::conusAlbers(-95, 40.5).X;
+    const auto around = [&](Point centre, double halfWidth) {
+        return Rectangle(centre.X - halfWidth, centre.Y + halfWidth, centre.X + halfWidth,
+                         centre.Y - halfWidth);
+    };
+    struct Case {
+        const char* name;
+        Rectangle view;
+        int size;
+    };
+    const Case cases[] = {
+        {"whole image", whole, 200},
+        {"zoomed on the blue degree", around(blue, 1.5 * degree), 300},
+        {"panned half a degree", around(Point{blue.X + degree / 2, blue.Y}, 1.5 * degree), 300},
+        {"drawn small", whole, 60},
+        {"the whole image again", whole, 200},
+    };
+    Map map;
+    map.Layers().add(image);
+    for (const Case& c : cases) {
+        map.resize(c.size, c.size);
+        map.setExtent(c.view);
+        map.Refresh();
+        const auto pixelAt = [&](Point at) {
+            const QPointF p = map.view().toPixel(at.X, at.Y);
+            return map.picture().pixel(int(p.x()), int(p.y()));
+        };
+        EXPECT_EQ(pixelAt(blue), kBlue) << c.name;
+        EXPECT_EQ(pixelAt(red), kRed) << c.name;
+    }
+}
+
 TEST_F(CoordinateSystemTest, ImageKeepsItsOwnCoordinatesWithoutATarget) {
     const QString file = dir_.filePath("relief.tif");
     test::writeGeographicImage(file);
