@@ -16,6 +16,8 @@ namespace mapcomponent {
 
 namespace {
 
+constexpr double kMaxWindowRatio = 4;
+
 // Points along the edges of the rectangle from (x0, y0) to (x1, y1) moved through
 // `transformer` (towards the source when `inverse`): the rectangle around those that
 // moved, and whether all did. A projection keeps an outline on the outline, so the edges
@@ -237,7 +239,12 @@ QImage ImageWarp::picture(const Rectangle& area, int columns, int rows) const {
             x0 = y0 = 0, x1 = width, y1 = height;
         }
     }
-    const double shrink = imagePixelsPerViewPixel(transformer_, area, columns, rows);
+    // Where the image bends strongly the centre's measure may be too fine elsewhere: the
+    // window read never holds more than kMaxWindowRatio times the view's pixels.
+    const double windowPixels = double(x1 - x0) * (y1 - y0);
+    const double shrink =
+        std::max(imagePixelsPerViewPixel(transformer_, area, columns, rows),
+                 std::sqrt(windowPixels / (kMaxWindowRatio * double(columns) * rows)));
     const int windowColumns = std::max(1, int(std::ceil((x1 - x0) / shrink)));
     const int windowRows = std::max(1, int(std::ceil((y1 - y0) / shrink)));
     ImagePixels window;
