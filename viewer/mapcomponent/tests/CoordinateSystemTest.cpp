@@ -27,6 +27,9 @@ class CoordinateSystemTest : public ::testing::Test {
         ASSERT_TRUE(dir_.isValid());
     }
 
+    // Draws the image of writeGeographicImage() warped into Albers in several views.
+    void expectBlueDegreeInEachView(const QString& file);
+
     QTemporaryDir dir_;
     const CoordinateSystem conus_ = CoordinateSystem::fromText("EPSG:5070");
 };
@@ -86,9 +89,17 @@ TEST_F(CoordinateSystemTest, GeographicImageLinesUpOverAnAlbersMap) {
 
 // Each view warps only what it shows, at its own resolution: zoomed in, panned, drawn
 // smaller, and back to a view drawn before, the blue degree stays in its Albers place.
+// An image of palette indexes keeps its colours.
 TEST_F(CoordinateSystemTest, WarpedImageFollowsEachView) {
-    const QString file = dir_.filePath("relief.tif");
-    test::writeGeographicImage(file);
+    for (const bool paletted : {false, true}) {
+        SCOPED_TRACE(paletted ? "palette" : "three bands");
+        const QString file = dir_.filePath(paletted ? "palette.tif" : "relief.tif");
+        test::writeGeographicImage(file, paletted);
+        expectBlueDegreeInEachView(file);
+    }
+}
+
+void CoordinateSystemTest::expectBlueDegreeInEachView(const QString& file) {
     auto image = std::make_shared<ImageLayer>();
     ASSERT_TRUE(image->setFile(file, conus_));
     const Rectangle whole = image->extent();
