@@ -15,9 +15,8 @@ bool namesCoordinateSystem(const std::string& text) {
     OGRSpatialReference system;
     CPLPushErrorHandler(CPLQuietErrorHandler);
     const bool named =
-        system.SetFromUserInput(trimmed.c_str(),
-                                OGRSpatialReference::SET_FROM_USER_INPUT_LIMITATIONS) ==
-        OGRERR_NONE;
+        system.SetFromUserInput(
+            trimmed.c_str(), OGRSpatialReference::SET_FROM_USER_INPUT_LIMITATIONS) == OGRERR_NONE;
     CPLPopErrorHandler();
     return named;
 }

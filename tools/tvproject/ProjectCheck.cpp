@@ -142,8 +142,9 @@ class Checker {
         const bool namesSystems = std::any_of(names.begin(), names.end(), [](const std::string& n) {
             return lower(n) == "coordsys";
         });
-        const auto maps = store_->query(std::string("SELECT MapId, MapName, DefaultViewId, Html, ") +
-                                        (namesSystems ? "CoordSys" : "NULL") + " FROM MapInfo");
+        const auto maps =
+            store_->query(std::string("SELECT MapId, MapName, DefaultViewId, Html, ") +
+                          (namesSystems ? "CoordSys" : "NULL") + " FROM MapInfo");
         if (maps.empty()) {
             fault(db(), "MapInfo",
                   "no maps: start-up stops with \"No Maps found in LayerInfo Table\"");

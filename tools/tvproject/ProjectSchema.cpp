@@ -75,8 +75,7 @@ const std::vector<TableSchema>& projectTables() {
           {"DefaultViewId", K::Integer, "view shown when the map opens"},
           {"DisplayOrder", K::Integer, "order of maps in the tree"},
           {"CoordSys", K::CoordinateSystem,
-           "system the map is drawn in (EPSG:5070, WKT, PROJ); empty: its first layer's",
-           true}}},
+           "system the map is drawn in (EPSG:5070, WKT, PROJ); empty: its first layer's", true}}},
         {"ViewInfo",
          "CREATE TABLE ViewInfo (\n"
          "  ViewId INTEGER PRIMARY KEY, ViewName TEXT NOT NULL, Html TEXT,\n"

@@ -16,8 +16,8 @@ enum class ColumnKind {
     Integer,  // whole number (style codes, counts)
     Number,   // real number (sizes, scale factors)
     Text,
-    YesNo,  // stored 1 or 0
-    Color,  // red + 256 * green + 65536 * blue
+    YesNo,             // stored 1 or 0
+    Color,             // red + 256 * green + 65536 * blue
     CoordinateSystem,  // text PROJ reads as a coordinate system
 };
 
@@ -50,7 +50,8 @@ void createProjectTables(SqliteStore& store);
 
 // The value a user typed for a column: empty text is null; yes/no takes
 // yes/no/true/false/1/0; a colour takes the stored number, "#RRGGBB" or
-// "R,G,B"; a coordinate system what PROJ reads as one. Throws ProjectError naming the column when the text does not fit.
+// "R,G,B"; a coordinate system what PROJ reads as one. Throws ProjectError
+// naming the column when the text does not fit.
 SqlValue parseColumnValue(const Column& column, const std::string& text);
 
 // red + 256 * green + 65536 * blue

@@ -135,10 +135,10 @@ bool ImageLayer::readPicture(const MapView& view, Picture& picture) const {
 bool ImageLayer::warpPicture(const MapView& view, Picture& picture) const {
     // The output pixels that the image covers in the view, whole pixels.
     const Rectangle shown = view.extent(), image = warp_->extent();
-    const QPointF from = view.toPixel(std::max(shown.left, image.left),
-                                      std::min(shown.top, image.top));
-    const QPointF to = view.toPixel(std::min(shown.right, image.right),
-                                    std::max(shown.bottom, image.bottom));
+    const QPointF from =
+        view.toPixel(std::max(shown.left, image.left), std::min(shown.top, image.top));
+    const QPointF to =
+        view.toPixel(std::min(shown.right, image.right), std::max(shown.bottom, image.bottom));
     const QPoint first(int(std::floor(from.x())), int(std::floor(from.y())));
     const QPoint last(int(std::ceil(to.x())), int(std::ceil(to.y())));
     const int columns = std::max(1, last.x() - first.x());
@@ -146,8 +146,8 @@ bool ImageLayer::warpPicture(const MapView& view, Picture& picture) const {
     const Point topLeft = view.toMap(QPointF(first));
     const Point bottomRight = view.toMap(QPointF(first.x() + columns, first.y() + rows));
     picture.target = QRectF(first.x(), first.y(), columns, rows);
-    picture.image =
-        warp_->picture(Rectangle(topLeft.X, topLeft.Y, bottomRight.X, bottomRight.Y), columns, rows);
+    picture.image = warp_->picture(Rectangle(topLeft.X, topLeft.Y, bottomRight.X, bottomRight.Y),
+                                   columns, rows);
     return !picture.image.isNull();
 }
 

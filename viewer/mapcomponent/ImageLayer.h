@@ -58,7 +58,7 @@ class ImageLayer : public Layer {
 
     QString file_;
     CoordinateSystem system_;
-    void* dataset_ = nullptr;  // the file
+    void* dataset_ = nullptr;          // the file
     std::unique_ptr<ImageWarp> warp_;  // into the map's system; null when drawn as stored
     std::array<double, 6> transform_{};
     int width_ = 0;

@@ -6,8 +6,7 @@
 
 namespace mapcomponent {
 
-bool ImagePixels::read(void* dataset, int x, int y, int width, int height, int columns,
-                       int rows) {
+bool ImagePixels::read(void* dataset, int x, int y, int width, int height, int columns, int rows) {
     auto ds = static_cast<GDALDatasetH>(dataset);
     const int bands = GDALGetRasterCount(ds);
     if (bands < 1 || columns < 1 || rows < 1) {
@@ -18,9 +17,9 @@ bool ImagePixels::read(void* dataset, int x, int y, int width, int height, int c
                                   ? GDALGetRasterColorTable(first)
                                   : nullptr;
     colorBands_ = bands >= 3 ? 3 : 1;
-    alpha_ = bands > colorBands_ &&
-             (bands == 4 || GDALGetRasterColorInterpretation(
-                                GDALGetRasterBand(ds, colorBands_ + 1)) == GCI_AlphaBand);
+    alpha_ =
+        bands > colorBands_ && (bands == 4 || GDALGetRasterColorInterpretation(GDALGetRasterBand(
+                                                  ds, colorBands_ + 1)) == GCI_AlphaBand);
     channels_ = colorBands_ + (alpha_ ? 1 : 0);
     for (int i = 0; i < 256; ++i) {
         const GDALColorEntry* e = palette ? GDALGetColorEntry(palette, i) : nullptr;
@@ -36,8 +35,8 @@ bool ImagePixels::read(void* dataset, int x, int y, int width, int height, int c
     }
     QuietGdalErrors quiet;
     return GDALDatasetRasterIO(ds, GF_Read, x, y, width, height, bytes_.data(), columns, rows,
-                               GDT_Byte, channels_, bandMap.data(), channels_,
-                               channels_ * columns, 1) == CE_None;
+                               GDT_Byte, channels_, bandMap.data(), channels_, channels_ * columns,
+                               1) == CE_None;
 }
 
 QImage ImagePixels::picture() const {

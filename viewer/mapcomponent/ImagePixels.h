@@ -3,6 +3,7 @@
 
 #include <QImage>
 #include <QRgb>
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <vector>
@@ -22,15 +23,14 @@ class ImagePixels {
     int rows() const { return rows_; }
     // The colour of a pixel read.
     QRgb at(int column, int row) const {
-        const unsigned char* p =
-            bytes_.data() + (std::size_t(row) * columns_ + column) * channels_;
+        const unsigned char* p = bytes_.data() + (std::size_t(row) * columns_ + column) * channels_;
         const int opacity = alpha_ ? p[colorBands_] : 255;
         if (colorBands_ == 3) {
             return qPremultiply(qRgba(p[0], p[1], p[2], opacity));
         }
         const QRgb color = palette_[p[0]];
-        return qPremultiply(qRgba(qRed(color), qGreen(color), qBlue(color),
-                                  std::min(qAlpha(color), opacity)));
+        return qPremultiply(
+            qRgba(qRed(color), qGreen(color), qBlue(color), std::min(qAlpha(color), opacity)));
     }
     // All the pixels read.
     QImage picture() const;

@@ -39,8 +39,8 @@ MovedOutline moveOutline(void* transformer, bool inverse, double x0, double y0, 
     }
     std::vector<double> z(x.size(), 0);
     std::vector<int> moved(x.size(), 0);
-    GDALGenImgProjTransform(transformer, inverse ? TRUE : FALSE, int(x.size()), x.data(),
-                            y.data(), z.data(), moved.data());
+    GDALGenImgProjTransform(transformer, inverse ? TRUE : FALSE, int(x.size()), x.data(), y.data(),
+                            z.data(), moved.data());
     MovedOutline outline;
     for (std::size_t i = 0; i < x.size(); ++i) {
         if (moved[i] && std::isfinite(x[i]) && std::isfinite(y[i])) {
@@ -55,8 +55,8 @@ MovedOutline moveOutline(void* transformer, bool inverse, double x0, double y0, 
 // Where the image lands in the target system. When part of its outline cannot be moved
 // (it reaches a pole or past the target's edge), GDAL's own search over the whole image.
 Rectangle footprint(GDALDatasetH ds, void* transformer) {
-    const MovedOutline outline = moveOutline(transformer, false, 0, 0, GDALGetRasterXSize(ds),
-                                             GDALGetRasterYSize(ds));
+    const MovedOutline outline =
+        moveOutline(transformer, false, 0, 0, GDALGetRasterXSize(ds), GDALGetRasterYSize(ds));
     if (outline.complete) {
         return outline.bounds;
     }
@@ -74,8 +74,7 @@ Rectangle footprint(GDALDatasetH ds, void* transformer) {
 // the direction where it spans fewest (at least 1): the image is read at that
 // resolution. The rectangle around the pieces of the image a view shows is no measure:
 // it grows with the bending of the image's rows and columns.
-double imagePixelsPerViewPixel(void* transformer, const Rectangle& area, int columns,
-                               int rows) {
+double imagePixelsPerViewPixel(void* transformer, const Rectangle& area, int columns, int rows) {
     const Point centre = area.center();
     const double pixelWidth = area.width() / columns, pixelHeight = area.height() / rows;
     double x[3] = {centre.X, centre.X + pixelWidth, centre.X};
@@ -264,8 +263,8 @@ QImage ImageWarp::picture(const Rectangle& area, int columns, int rows) const {
         places.row(row, x, y, moved);
         auto* line = reinterpret_cast<QRgb*>(result.scanLine(row));
         for (int column = 0; column < columns; ++column) {
-            if (!moved[column] || !(x[column] >= x0 && x[column] < x1 && y[column] >= y0 &&
-                                    y[column] < y1)) {
+            if (!moved[column] ||
+                !(x[column] >= x0 && x[column] < x1 && y[column] >= y0 && y[column] < y1)) {
                 continue;
             }
             const int from = std::min(windowColumns - 1, int((x[column] - x0) * toColumn));

@@ -220,7 +220,11 @@ TEST_F(ProjectEdit, MapSystemIsSetAddingItsColumnWhenAbsent) {
     };
     const Case cases[] = {
         {"EPSG code, column absent", false, {"CoordSys=EPSG:5070"}, 0, "1", "EPSG:5070"},
-        {"PROJ string", true, {"CoordSys=+proj=longlat +datum=WGS84"}, 0, "1",
+        {"PROJ string",
+         true,
+         {"CoordSys=+proj=longlat +datum=WGS84"},
+         0,
+         "1",
          "+proj=longlat +datum=WGS84"},
         {"emptied back to the first layer's", true, {"CoordSys="}, 0, "1", ""},
         {"text PROJ cannot read", true, {"CoordSys=Mercator, more or less"}, 2, "1", ""},
