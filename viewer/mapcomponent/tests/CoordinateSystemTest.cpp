@@ -5,6 +5,7 @@
 
 #include <QTemporaryDir>
 #include <cmath>
+#include <vector>
 
 #include "viewer/mapcomponent/FeatureLayer.h"
 #include "viewer/mapcomponent/GeoDataset.h"
@@ -46,6 +47,33 @@ TEST_F(CoordinateSystemTest, TextsNameSystemsOrNothing) {
     EXPECT_FALSE(CoordinateSystem().isSame(conus_));
     EXPECT_EQ(CoordinateTransform::between(conus_, conus_), nullptr);
     EXPECT_EQ(CoordinateTransform::between(CoordinateSystem(), conus_), nullptr);
+}
+
+// A long run is moved in two threads: every point lands where it lands when moved
+// alone, and a point that cannot be moved in either half fails the run.
+TEST_F(CoordinateSystemTest, LongRunsMoveAsSinglePoints) {
+    const auto transform =
+        CoordinateTransform::between(CoordinateSystem::fromText("EPSG:4326"), conus_);
+    ASSERT_NE(transform, nullptr);
+    constexpr std::size_t kCount = 120001;
+    std::vector<double> lonLat(2 * kCount);
+    for (std::size_t i = 0; i < kCount; ++i) {
+        lonLat[2 * i] = -120 + 50.0 * double(i) / kCount;
+        lonLat[2 * i + 1] = 30 + 15.0 * double(i % 97) / 97;
+    }
+    std::vector<double> moved = lonLat;
+    ASSERT_TRUE(transform->apply(moved.data(), kCount));
+    for (const std::size_t i : {std::size_t(0), kCount / 2 - 1, kCount / 2, kCount - 1}) {
+        double alone[2] = {lonLat[2 * i], lonLat[2 * i + 1]};
+        ASSERT_TRUE(transform->apply(alone, 1));
+        EXPECT_DOUBLE_EQ(moved[2 * i], alone[0]) << i;
+        EXPECT_DOUBLE_EQ(moved[2 * i + 1], alone[1]) << i;
+    }
+    for (const std::size_t bad : {std::size_t(10), kCount - 10}) {
+        std::vector<double> withPole = lonLat;
+        withPole[2 * bad + 1] = 91;  // beyond the pole
+        EXPECT_FALSE(transform->apply(withPole.data(), kCount)) << bad;
+    }
 }
 
 TEST_F(CoordinateSystemTest, GeographicImageLinesUpOverAnAlbersMap) {
