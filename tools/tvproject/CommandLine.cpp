@@ -104,7 +104,9 @@ const std::map<std::string, std::string>& commandHelp() {
          "Changes columns of one MapInfo, ViewInfo or LayerInfo row (an empty VALUE is\n"
          "null); a new key (MapId, ViewId, LayerId) follows into the rows that use it.\n"
          "With a view and a layer it sets the layer's visibility in that view, adding\n"
-         "the layer to the view when it is not there.\n"},
+         "the layer to the view when it is not there. A map's CoordSys (EPSG:5070, WKT\n"
+         "or PROJ text; empty: its first layer's system) must be a system PROJ reads;\n"
+         "setting it adds the column to a database made without it.\n"},
         {"list",
          "usage: tvproject list DIR\n"
          "Shows the maps (with the one start-up opens), their views nested, and for each\n"
@@ -114,9 +116,10 @@ const std::map<std::string, std::string>& commandHelp() {
          "Reports, with the file and the row: missing files and folders, a .shp without\n"
          ".shx or .dbf, a .shp whose records do not all read, renderer, label and key\n"
          "fields that are missing or of the wrong type, missing look-up tables, key\n"
-         "fields that are not unique, images without a world file, unknown coordinate\n"
-         "systems, a DataPath that does not resolve, maps and views start-up cannot\n"
-         "open. Exit status 0 only when nothing is wrong (warnings aside).\n"},
+         "fields that are not unique, images without a world file, layers in unknown\n"
+         "coordinate systems, a map CoordSys PROJ cannot read, a DataPath that does not\n"
+         "resolve, maps and views start-up cannot open. Exit status 0 only when nothing\n"
+         "is wrong (warnings aside).\n"},
         {"import-mdb",
          "usage: tvproject import-mdb OLD.mdb NEW.db\n"
          "Copies every table of an Access database (Jet 3, Jet 4 or ACE) into a new\n"

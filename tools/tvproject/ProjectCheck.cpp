@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "platform/gisfiles/CoordinateSystemText.h"
 #include "platform/gisfiles/LayerFiles.h"
 #include "platform/profile/IniFile.h"
 #include "tools/tvproject/ProjectError.h"
@@ -116,7 +117,7 @@ class Checker {
                 have.insert(lower(name));
             }
             for (const auto& column : table.columns) {
-                if (!have.contains(lower(column.name))) {
+                if (!column.optional && !have.contains(lower(column.name))) {
                     fault(db(), table.name,
                           std::string("the column ") + column.name + " is missing");
                     whole = false;
@@ -138,7 +139,13 @@ class Checker {
     }
 
     void checkMaps() {
-        const auto maps = store_->query("SELECT MapId, MapName, DefaultViewId, Html FROM MapInfo");
+        const auto names = store_->columnNames("SELECT * FROM MapInfo");
+        const bool namesSystems = std::any_of(names.begin(), names.end(), [](const std::string& n) {
+            return lower(n) == "coordsys";
+        });
+        const auto maps =
+            store_->query(std::string("SELECT MapId, MapName, DefaultViewId, Html, ") +
+                          (namesSystems ? "CoordSys" : "NULL") + " FROM MapInfo");
         if (maps.empty()) {
             fault(db(), "MapInfo",
                   "no maps: start-up stops with \"No Maps found in LayerInfo Table\"");
@@ -151,6 +158,11 @@ class Checker {
             const std::string row =
                 "MapInfo MapId " + std::to_string(id) + " (" + sqlText(map[1]) + ")";
             checkPage(map[3], row);
+            if (!sqlText(map[4]).empty() && !gisfiles::namesCoordinateSystem(sqlText(map[4]))) {
+                fault(db(), row,
+                      "CoordSys '" + sqlText(map[4]) +
+                          "' names no coordinate system PROJ knows: the map does not load");
+            }
             if (sqlInteger(store_->scalar(
                     "SELECT count(*) FROM ViewInfo WHERE MapId = ? AND ParentViewId = 0", {id})) ==
                 0) {

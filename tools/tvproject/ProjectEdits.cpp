@@ -153,6 +153,22 @@ void applySettings(const TableSchema& table, const ColumnSettings& settings,
     }
 }
 
+// Adds the optional columns among `columns` that a database made before them lacks.
+void addMissingColumns(SqliteStore& store, const TableSchema& table,
+                       const std::map<std::string, SqlValue>& columns) {
+    const auto have = store.columnNames("SELECT * FROM " + quoteName(table.name));
+    for (const auto& [name, value] : columns) {
+        const Column& column = projectColumn(table, name);
+        const bool present = std::any_of(have.begin(), have.end(), [&](const std::string& h) {
+            return strcasecmp(h.c_str(), name.c_str()) == 0;
+        });
+        if (column.optional && !present) {
+            store.execute(std::string("ALTER TABLE ") + table.name + " ADD COLUMN " +
+                          quoteName(name) + " " + columnSqlType(column));
+        }
+    }
+}
+
 void insertRow(SqliteStore& store, const std::string& table,
                const std::map<std::string, SqlValue>& columns) {
     std::string names, marks;
@@ -472,6 +488,7 @@ void setColumns(const fs::path& dir, const SetRequest& request) {
     const TableSchema& schema = projectTable(table);
     std::map<std::string, SqlValue> columns;
     applySettings(schema, request.columns, columns);
+    addMissingColumns(store, schema, columns);
     for (const auto& [name, value] : columns) {
         if (table == "ViewLayer") {
             if (name != "Visible") {

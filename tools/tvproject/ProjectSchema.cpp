@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/gisfiles/CoordinateSystemText.h"
 #include "tools/tvproject/ProjectError.h"
 
 namespace tractview::tvproject {
@@ -67,12 +68,14 @@ const std::vector<TableSchema>& projectTables() {
         {"MapInfo",
          "CREATE TABLE MapInfo (\n"
          "  MapId INTEGER PRIMARY KEY, MapName TEXT NOT NULL, Html TEXT,\n"
-         "  DefaultViewId INTEGER NOT NULL, DisplayOrder INTEGER NOT NULL)",
+         "  DefaultViewId INTEGER NOT NULL, DisplayOrder INTEGER NOT NULL, CoordSys TEXT)",
          {{"MapId", K::Key, "map key; start-up opens 1, or 3 for Alaska"},
           {"MapName", K::Text, "name in the tree and the caption"},
           {"Html", K::Text, "description page below DataPath"},
           {"DefaultViewId", K::Integer, "view shown when the map opens"},
-          {"DisplayOrder", K::Integer, "order of maps in the tree"}}},
+          {"DisplayOrder", K::Integer, "order of maps in the tree"},
+          {"CoordSys", K::CoordinateSystem,
+           "system the map is drawn in (EPSG:5070, WKT, PROJ); empty: its first layer's", true}}},
         {"ViewInfo",
          "CREATE TABLE ViewInfo (\n"
          "  ViewId INTEGER PRIMARY KEY, ViewName TEXT NOT NULL, Html TEXT,\n"
@@ -156,6 +159,22 @@ const Column& projectColumn(const TableSchema& table, const std::string& name) {
     throw ProjectError(std::string(table.name) + " has no column " + name);
 }
 
+const char* columnSqlType(const Column& column) {
+    switch (column.kind) {
+        case K::Key:
+        case K::Integer:
+        case K::YesNo:
+        case K::Color:
+            return "INTEGER";
+        case K::Number:
+            return "REAL";
+        case K::Text:
+        case K::CoordinateSystem:
+            break;
+    }
+    return "TEXT";
+}
+
 void createProjectTables(SqliteStore& store) {
     for (const auto& table : projectTables()) {
         store.execute(table.createSql);
@@ -204,6 +223,11 @@ SqlValue parseColumnValue(const Column& column, const std::string& text) {
             }
             return *value;
         }
+        case K::CoordinateSystem:
+            if (!gisfiles::namesCoordinateSystem(text)) {
+                throw refuse("a coordinate system PROJ knows");
+            }
+            return text;
         case K::Text:
             break;
     }

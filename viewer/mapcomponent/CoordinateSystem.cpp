@@ -2,7 +2,9 @@
 
 #include <ogr_spatialref.h>
 
+#include <algorithm>
 #include <cmath>
+#include <thread>
 
 #include "viewer/mapcomponent/GdalSupport.h"
 
@@ -69,7 +71,7 @@ bool CoordinateSystem::isSame(const CoordinateSystem& other) const {
 }
 
 CoordinateTransform::CoordinateTransform(OGRCoordinateTransformation* transform)
-    : transform_(transform) {}
+    : transform_(transform), helper_(transform->Clone()) {}
 
 CoordinateTransform::~CoordinateTransform() = default;
 
@@ -101,14 +103,28 @@ bool CoordinateTransform::apply(double* xy, std::size_t count) {
         x_[i] = xy[2 * i];
         y_[i] = xy[2 * i + 1];
     }
-    QuietGdalErrors quiet;
-    // OGR counts points in an int: move larger runs in pieces.
-    constexpr std::size_t kPiece = 1u << 30;
-    bool moved = true;
-    for (std::size_t at = 0; at < count; at += kPiece) {
-        const int n = int(std::min(kPiece, count - at));
-        transform_->Transform(n, x_.get() + at, y_.get() + at, nullptr, ok_.get() + at);
+    // PROJ's work is most of reading a layer in another system: a long run is split
+    // between this thread and another. OGR counts points in an int: each part moves in
+    // pieces.
+    const auto move = [this](OGRCoordinateTransformation& transform, std::size_t from,
+                             std::size_t to) {
+        QuietGdalErrors quiet;
+        constexpr std::size_t kPiece = 1u << 30;
+        for (std::size_t at = from; at < to; at += kPiece) {
+            const int n = int(std::min(kPiece, to - at));
+            transform.Transform(n, x_.get() + at, y_.get() + at, nullptr, ok_.get() + at);
+        }
+    };
+    constexpr std::size_t kSplitPoints = 50000;
+    if (helper_ && count >= kSplitPoints) {
+        const std::size_t half = count / 2;
+        std::thread second([&] { move(*helper_, half, count); });
+        move(*transform_, 0, half);
+        second.join();
+    } else {
+        move(*transform_, 0, count);
     }
+    bool moved = true;
     for (std::size_t i = 0; i < count; ++i) {
         moved = moved && ok_[i] != 0 && std::isfinite(x_[i]) && std::isfinite(y_[i]);
         xy[2 * i] = x_[i];

@@ -52,13 +52,17 @@ class CoordinateTransform {
     CoordinateTransform& operator=(const CoordinateTransform&) = delete;
 
     // Moves `count` points stored as x0, y0, x1, y1, ... in place; false when any of
-    // them could not be moved or lands on a coordinate that is not finite.
+    // them could not be moved or lands on a coordinate that is not finite. A long run
+    // is moved in two threads.
     bool apply(double* xy, std::size_t count);
 
   private:
     explicit CoordinateTransform(OGRCoordinateTransformation* transform);
 
     std::unique_ptr<OGRCoordinateTransformation> transform_;
+    // A copy that moves the second half of a long run in another thread; null when OGR
+    // cannot copy the transformation.
+    std::unique_ptr<OGRCoordinateTransformation> helper_;
     std::unique_ptr<double[]> x_, y_;  // scratch, grown to the largest count met
     std::unique_ptr<int[]> ok_;
     std::size_t room_ = 0;

@@ -51,9 +51,18 @@ class ProjectCheck : public ::testing::Test {
 };
 
 TEST_F(ProjectCheck, AWholeProjectPasses) {
-    const ToolRun run = tvproject({"check", project()});
-    EXPECT_EQ(run.exitCode, 0) << run.out;
-    EXPECT_NE(run.out.find("0 faults"), std::string::npos) << run.out;
+    // As made, with the map's system named, and from before maps could name one.
+    const std::vector<std::function<void()>> variants = {
+        [] {},
+        [&] { sql("UPDATE MapInfo SET CoordSys = 'EPSG:4326'"); },
+        [&] { sql("ALTER TABLE MapInfo DROP COLUMN CoordSys"); },
+    };
+    for (std::size_t i = 0; i < variants.size(); ++i) {
+        variants[i]();
+        const ToolRun run = tvproject({"check", project()});
+        EXPECT_EQ(run.exitCode, 0) << i << "\n" << run.out;
+        EXPECT_NE(run.out.find("0 faults"), std::string::npos) << i << "\n" << run.out;
+    }
 }
 
 TEST_F(ProjectCheck, EachFaultIsNamedWithItsFileAndRow) {
@@ -165,6 +174,9 @@ TEST_F(ProjectCheck, EachFaultIsNamedWithItsFileAndRow) {
          "project.db", "MapInfo", "no map 1"},
         {"default view elsewhere", [&] { sql("UPDATE MapInfo SET DefaultViewId = 99"); },
          "project.db", "MapInfo MapId 1 (M)", "DefaultViewId 99 is not a view of this map"},
+        {"map system PROJ cannot read",
+         [&] { sql("UPDATE MapInfo SET CoordSys = 'Mercator, more or less'"); }, "project.db",
+         "MapInfo MapId 1 (M)", "CoordSys 'Mercator, more or less' names no coordinate system"},
         {"view without layers", [&] { sql("DELETE FROM ViewLayer"); }, "project.db",
          "ViewInfo ViewId 1 (All layers)", "the view lists no layers"},
         {"layer that is gone", [&] { sql("INSERT INTO ViewLayer VALUES (1, 77, 1)"); },

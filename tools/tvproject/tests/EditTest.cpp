@@ -195,6 +195,60 @@ TEST_F(ProjectEdit, ColumnsAreSetByOptionAndBySet) {
     EXPECT_EQ(tvproject({"set", project(), "--layer", "Nobody", "SymbolSize=1"}).exitCode, 2);
 }
 
+// A map names its coordinate system in CoordSys, a column databases made before it
+// lack: set adds it in the same transaction as the change, and refuses a text PROJ
+// cannot read.
+TEST_F(ProjectEdit, MapSystemIsSetAddingItsColumnWhenAbsent) {
+    ASSERT_EQ(tvproject({"add-map", project(), "--name", "M"}).exitCode, 0);
+    ASSERT_EQ(tvproject({"add-map", project(), "--name", "Alaska", "--region", "Alaska"}).exitCode,
+              0);
+    const auto dropColumn = [&] {
+        tractview::tvproject::SqliteStore(fs::path(project()) / "project.db",
+                                          tractview::tvproject::SqliteStore::Mode::OpenExisting)
+            .execute("ALTER TABLE MapInfo DROP COLUMN CoordSys");
+    };
+    const auto hasColumn = [&] {
+        return query("SELECT count(*) FROM pragma_table_info('MapInfo') WHERE name = 'CoordSys'");
+    };
+    struct Case {
+        const char* name;
+        bool columnBefore;
+        std::vector<std::string> settings;
+        int exitCode;
+        const char* column;  // afterwards: "1" present, "0" absent
+        const char* value;   // of map M's CoordSys, when present
+    };
+    const Case cases[] = {
+        {"EPSG code, column absent", false, {"CoordSys=EPSG:5070"}, 0, "1", "EPSG:5070"},
+        {"PROJ string",
+         true,
+         {"CoordSys=+proj=longlat +datum=WGS84"},
+         0,
+         "1",
+         "+proj=longlat +datum=WGS84"},
+        {"emptied back to the first layer's", true, {"CoordSys="}, 0, "1", ""},
+        {"text PROJ cannot read", true, {"CoordSys=Mercator, more or less"}, 2, "1", ""},
+        {"unreadable, column absent", false, {"CoordSys=Mercator"}, 2, "0", ""},
+        // The key change fails after the column was added: both are undone.
+        {"failing later in the change", false, {"CoordSys=EPSG:5070", "MapId=3"}, 2, "0", ""},
+    };
+    for (const auto& c : cases) {
+        if (!c.columnBefore && hasColumn() == "1") {
+            dropColumn();
+        }
+        std::vector<std::string> args = {"set", project(), "--map", "M"};
+        args.insert(args.end(), c.settings.begin(), c.settings.end());
+        const ToolRun run = tvproject(args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.name << run.err;
+        EXPECT_EQ(hasColumn(), c.column) << c.name;
+        if (hasColumn() == "1") {
+            EXPECT_EQ(query("SELECT ifnull(CoordSys, '') FROM MapInfo WHERE MapName = 'M'"),
+                      c.value)
+                << c.name;
+        }
+    }
+}
+
 TEST_F(ProjectEdit, NestedViewsKeepTheirLayersShown) {
     ASSERT_EQ(tvproject({"add-map", project(), "--name", "M"}).exitCode, 0);
     ASSERT_EQ(tvproject({"add-layer", project(), "--map", "M", sites()}).exitCode, 0);

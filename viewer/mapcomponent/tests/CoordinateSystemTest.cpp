@@ -5,6 +5,7 @@
 
 #include <QTemporaryDir>
 #include <cmath>
+#include <vector>
 
 #include "viewer/mapcomponent/FeatureLayer.h"
 #include "viewer/mapcomponent/GeoDataset.h"
@@ -27,6 +28,9 @@ class CoordinateSystemTest : public ::testing::Test {
         ASSERT_TRUE(dir_.isValid());
     }
 
+    // Draws the image of writeGeographicImage() warped into Albers in several views.
+    void expectBlueDegreeInEachView(const QString& file);
+
     QTemporaryDir dir_;
     const CoordinateSystem conus_ = CoordinateSystem::fromText("EPSG:5070");
 };
@@ -43,6 +47,33 @@ TEST_F(CoordinateSystemTest, TextsNameSystemsOrNothing) {
     EXPECT_FALSE(CoordinateSystem().isSame(conus_));
     EXPECT_EQ(CoordinateTransform::between(conus_, conus_), nullptr);
     EXPECT_EQ(CoordinateTransform::between(CoordinateSystem(), conus_), nullptr);
+}
+
+// A long run is moved in two threads: every point lands where it lands when moved
+// alone, and a point that cannot be moved in either half fails the run.
+TEST_F(CoordinateSystemTest, LongRunsMoveAsSinglePoints) {
+    const auto transform =
+        CoordinateTransform::between(CoordinateSystem::fromText("EPSG:4326"), conus_);
+    ASSERT_NE(transform, nullptr);
+    constexpr std::size_t kCount = 120001;
+    std::vector<double> lonLat(2 * kCount);
+    for (std::size_t i = 0; i < kCount; ++i) {
+        lonLat[2 * i] = -120 + 50.0 * double(i) / kCount;
+        lonLat[2 * i + 1] = 30 + 15.0 * double(i % 97) / 97;
+    }
+    std::vector<double> moved = lonLat;
+    ASSERT_TRUE(transform->apply(moved.data(), kCount));
+    for (const std::size_t i : {std::size_t(0), kCount / 2 - 1, kCount / 2, kCount - 1}) {
+        double alone[2] = {lonLat[2 * i], lonLat[2 * i + 1]};
+        ASSERT_TRUE(transform->apply(alone, 1));
+        EXPECT_DOUBLE_EQ(moved[2 * i], alone[0]) << i;
+        EXPECT_DOUBLE_EQ(moved[2 * i + 1], alone[1]) << i;
+    }
+    for (const std::size_t bad : {std::size_t(10), kCount - 10}) {
+        std::vector<double> withPole = lonLat;
+        withPole[2 * bad + 1] = 91;  // beyond the pole
+        EXPECT_FALSE(transform->apply(withPole.data(), kCount)) << bad;
+    }
 }
 
 TEST_F(CoordinateSystemTest, GeographicImageLinesUpOverAnAlbersMap) {
@@ -82,6 +113,56 @@ TEST_F(CoordinateSystemTest, GeographicImageLinesUpOverAnAlbersMap) {
     ASSERT_GT(northWest.X - southWest.X, 0.04 * extent.width());
     const Point outside{northWest.X - (northWest.X - southWest.X) / 2, northWest.Y - slackY};
     EXPECT_EQ(pixelAt(outside), kWhite);
+}
+
+// Each view warps only what it shows, at its own resolution: zoomed in, panned, drawn
+// smaller, and back to a view drawn before, the blue degree stays in its Albers place.
+// An image of palette indexes keeps its colours.
+TEST_F(CoordinateSystemTest, WarpedImageFollowsEachView) {
+    for (const bool paletted : {false, true}) {
+        SCOPED_TRACE(paletted ? "palette" : "three bands");
+        const QString file = dir_.filePath(paletted ? "palette.tif" : "relief.tif");
+        test::writeGeographicImage(file, paletted);
+        expectBlueDegreeInEachView(file);
+    }
+}
+
+void CoordinateSystemTest::expectBlueDegreeInEachView(const QString& file) {
+    auto image = std::make_shared<ImageLayer>();
+    ASSERT_TRUE(image->setFile(file, conus_));
+    const Rectangle whole = image->extent();
+    const Point blue = test::conusAlbers(-94.5, 40.5);
+    const Point red = test::conusAlbers(-95.5, 40.5);  // a degree west of the blue one
+    const double degree = test::conusAlbers(-94, 40.5).X - test::conusAlbers(-95, 40.5).X;
+    const auto around = [&](Point centre, double halfWidth) {
+        return Rectangle(centre.X - halfWidth, centre.Y + halfWidth, centre.X + halfWidth,
+                         centre.Y - halfWidth);
+    };
+    struct Case {
+        const char* name;
+        Rectangle view;
+        int size;
+    };
+    const Case cases[] = {
+        {"whole image", whole, 200},
+        {"zoomed on the blue degree", around(blue, 1.5 * degree), 300},
+        {"panned half a degree", around(Point{blue.X + degree / 2, blue.Y}, 1.5 * degree), 300},
+        {"drawn small", whole, 60},
+        {"the whole image again", whole, 200},
+    };
+    Map map;
+    map.Layers().add(image);
+    for (const Case& c : cases) {
+        map.resize(c.size, c.size);
+        map.setExtent(c.view);
+        map.Refresh();
+        const auto pixelAt = [&](Point at) {
+            const QPointF p = map.view().toPixel(at.X, at.Y);
+            return map.picture().pixel(int(p.x()), int(p.y()));
+        };
+        EXPECT_EQ(pixelAt(blue), kBlue) << c.name;
+        EXPECT_EQ(pixelAt(red), kRed) << c.name;
+    }
 }
 
 TEST_F(CoordinateSystemTest, ImageKeepsItsOwnCoordinatesWithoutATarget) {

@@ -54,10 +54,11 @@ Point conusAlbers(double lon, double lat) {
     return {x, y};
 }
 
-void writeGeographicImage(const QString& path) {
+void writeGeographicImage(const QString& path, bool paletted) {
     registerGdalDrivers();
+    const int bands = paletted ? 1 : 3;
     GDALDatasetH ds = GDALCreate(GDALGetDriverByName("GTiff"), path.toUtf8().constData(), 100, 100,
-                                 3, GDT_Byte, nullptr);
+                                 bands, GDT_Byte, nullptr);
     if (ds == nullptr) {
         throw std::runtime_error("cannot create " + path.toStdString());
     }
@@ -66,11 +67,22 @@ void writeGeographicImage(const QString& path) {
     OGRSpatialReference wgs84;
     wgs84.SetFromUserInput("EPSG:4326");
     GDALSetSpatialRef(ds, OGRSpatialReference::ToHandle(&wgs84));
-    for (int band = 1; band <= 3; ++band) {
-        std::vector<GByte> pixels(100 * 100, band == 1 ? 255 : 0);
+    if (paletted) {
+        // Index 7 red, index 9 blue: neither reads as its own grey.
+        GDALColorTableH palette = GDALCreateColorTable(GPI_RGB);
+        const GDALColorEntry red{255, 0, 0, 255}, blue{0, 0, 255, 255};
+        GDALSetColorEntry(palette, 7, &red);
+        GDALSetColorEntry(palette, 9, &blue);
+        GDALSetRasterColorTable(GDALGetRasterBand(ds, 1), palette);
+        GDALDestroyColorTable(palette);
+    }
+    for (int band = 1; band <= bands; ++band) {
+        const GByte background = paletted ? 7 : band == 1 ? 255 : 0;
+        const GByte square = paletted ? 9 : band == 3 ? 255 : 0;
+        std::vector<GByte> pixels(100 * 100, background);
         for (int y = 40; y < 50; ++y) {
             for (int x = 50; x < 60; ++x) {
-                pixels[y * 100 + x] = band == 3 ? 255 : 0;
+                pixels[y * 100 + x] = square;
             }
         }
         if (GDALRasterIO(GDALGetRasterBand(ds, band), GF_Write, 0, 0, 100, 100, pixels.data(), 100,

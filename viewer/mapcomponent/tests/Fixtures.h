@@ -33,8 +33,9 @@ void writeShapefile(const QString& folder, const QString& name, int ogrGeometryT
 Point conusAlbers(double lon, double lat);
 
 // A red GeoTIFF in WGS 84 over longitudes -100..-90 and latitudes 35..45, a tenth of a
-// degree a pixel, with one blue degree at longitude -95..-94, latitude 40..41.
-void writeGeographicImage(const QString& path);
+// degree a pixel, with one blue degree at longitude -95..-94, latitude 40..41; with
+// `paletted` one band of palette indexes showing the same colours.
+void writeGeographicImage(const QString& path, bool paletted = false);
 
 // The shared real data folder, or empty when absent.
 QString testDataFolder();
