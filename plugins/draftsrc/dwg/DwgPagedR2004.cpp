@@ -258,7 +258,7 @@ bool ReadSectionMap(std::span<const uint8_t> file, const FileHeader& header, con
 // section's page size; of the last one only what the section holds is
 // decompressed.
 bool ReadDataPage(std::span<const uint8_t> file, const PageMap& pages,
-                  const SectionDescription& section, const PageRef& ref, std::vector<uint8_t>& out,
+                  const SectionDescription& section, const PageRef& ref, std::span<uint8_t> out,
                   std::string& reason) {
     const auto where = pages.find(ref.number);
     if (where == pages.end()) {
@@ -312,7 +312,7 @@ bool ReadDataPage(std::span<const uint8_t> file, const PageMap& pages,
     const uint64_t room = out.size() - start;
     const bool last = room < section.maxPageSize;
     const auto place =
-        std::span(out).subspan(static_cast<std::size_t>(start),
+        out.subspan(static_cast<std::size_t>(start),
                                static_cast<std::size_t>(last ? room : section.maxPageSize));
     if (section.compressed) {
         std::string why;
@@ -375,7 +375,7 @@ bool AssembleSection(std::span<const uint8_t> file, const std::shared_ptr<const 
     }
     // Omitted pages stay zero.
     out = DwgSectionPages(static_cast<std::size_t>(section.size), std::move(places),
-                          [file, pages, section](std::size_t index, std::vector<uint8_t>& bytes,
+                          [file, pages, section](std::size_t index, std::span<uint8_t> bytes,
                                                  std::string& why) {
                               return ReadDataPage(file, *pages, section, section.pages[index],
                                                   bytes, why);

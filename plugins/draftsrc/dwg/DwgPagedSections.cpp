@@ -52,7 +52,7 @@ bool ReadDwgPagedSections(std::span<const uint8_t> file, DwgRelease release, Dwg
             reason = assembled[i].Failure();
             return false;
         }
-        sections.storage.push_back(std::move(assembled[i]).TakeBytes());
+        sections.storage.push_back(assembled[i].CopyBytes());
     }
     sections.header = sections.storage[0];
     sections.classes = sections.storage[1];

@@ -318,7 +318,7 @@ bool PagePlaceHolds(const PageRecord& record, uint64_t sectionSize) {
 }
 
 bool ReadDataPage(std::span<const uint8_t> file, const PageMap& pages, uint64_t crcSeed,
-                  const Section& section, const PageRecord& record, std::vector<uint8_t>& out,
+                  const Section& section, const PageRecord& record, std::span<uint8_t> out,
                   std::string& reason) {
     const auto where = pages.find(record.id);
     if (where == pages.end()) {
@@ -363,7 +363,7 @@ bool ReadDataPage(std::span<const uint8_t> file, const PageMap& pages, uint64_t 
     const auto stored = section.encoding == kEncodingCoded
                             ? std::span<const uint8_t>(decoded).first(record.compressedSize)
                             : file.subspan(location.address, record.compressedSize);
-    const auto page = std::span(out).subspan(static_cast<std::size_t>(record.offset),
+    const auto page = out.subspan(static_cast<std::size_t>(record.offset),
                                              static_cast<std::size_t>(record.size));
     std::string why;
     if (!Expand(stored, page, why)) {
@@ -420,7 +420,7 @@ bool AssembleSection(std::span<const uint8_t> file, const std::shared_ptr<const 
     // Omitted pages stay zero.
     out = DwgSectionPages(static_cast<std::size_t>(section.size), std::move(places),
                           [file, pages, crcSeed, section](std::size_t index,
-                                                          std::vector<uint8_t>& bytes,
+                                                          std::span<uint8_t> bytes,
                                                           std::string& why) {
                               return ReadDataPage(file, *pages, crcSeed, section,
                                                   section.pages[index], bytes, why);

@@ -1,12 +1,18 @@
 #include "plugins/draftsrc/dwg/DwgSectionPages.h"
 
 #include <algorithm>
+#include <new>
 #include <numeric>
 
 namespace draftsrc {
 
 DwgSectionPages::DwgSectionPages(std::size_t size, std::vector<Page> pages, PageReader read)
-    : bytes_(size, 0), read_(std::move(read)) {
+    : bytes_(static_cast<uint8_t*>(std::calloc(std::max<std::size_t>(size, 1), 1))),
+      size_(size),
+      read_(std::move(read)) {
+    if (bytes_ == nullptr) {
+        throw std::bad_alloc();
+    }
     index_.resize(pages.size());
     std::iota(index_.begin(), index_.end(), std::size_t{0});
     std::stable_sort(index_.begin(), index_.end(), [&](std::size_t a, std::size_t b) {
@@ -24,10 +30,10 @@ DwgSectionPages::DwgSectionPages(std::size_t size, std::vector<Page> pages, Page
 }
 
 bool DwgSectionPages::Load(uint64_t offset, uint64_t size) {
-    if (offset >= bytes_.size() || size == 0) {
+    if (offset >= size_ || size == 0) {
         return true;
     }
-    const uint64_t end = offset + std::min<uint64_t>(size, bytes_.size() - offset);
+    const uint64_t end = offset + std::min<uint64_t>(size, size_ - offset);
     // The pages that start before the end; of those, going back, the ones
     // that reach past the offset (all of them once no earlier page does).
     const auto after = std::partition_point(pages_.begin(), pages_.end(),
@@ -43,7 +49,8 @@ bool DwgSectionPages::Load(uint64_t offset, uint64_t size) {
         }
         if (states_[i] == State::kUnread) {
             std::string reason;
-            states_[i] = read_(index_[i], bytes_, reason) ? State::kRead : State::kFailed;
+            states_[i] = read_(index_[i], {bytes_.get(), size_}, reason) ? State::kRead
+                                                                         : State::kFailed;
             if (states_[i] == State::kFailed && failure_.empty()) {
                 failure_ = reason;
             }

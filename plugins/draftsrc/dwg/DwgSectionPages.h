@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -24,27 +26,33 @@ class DwgSectionPages {
     // Reads page `index` into its place in `section`, writing nowhere else;
     // false with the reason when the page does not hold.
     using PageReader =
-        std::function<bool(std::size_t index, std::vector<uint8_t>& section, std::string& reason)>;
+        std::function<bool(std::size_t index, std::span<uint8_t> section, std::string& reason)>;
 
     DwgSectionPages() = default;
     // `pages` must each lie inside `size`.
     DwgSectionPages(std::size_t size, std::vector<Page> pages, PageReader read);
 
-    std::span<const uint8_t> Bytes() const { return bytes_; }
+    std::span<const uint8_t> Bytes() const { return {bytes_.get(), size_}; }
     // Reads every page not read yet that holds part of `size` bytes from
     // `offset` (cut at the section's end). False when one of those pages
     // does not hold, now or at an earlier read; Failure() then says why.
     bool Load(uint64_t offset, uint64_t size);
-    bool LoadAll() { return Load(0, bytes_.size()); }
+    bool LoadAll() { return Load(0, size_); }
     // The reason of the first page that did not hold; empty while all did.
     const std::string& Failure() const { return failure_; }
-    // The section's bytes, once loaded, for a section read whole.
-    std::vector<uint8_t> TakeBytes() && { return std::move(bytes_); }
+    // A copy of the section's bytes, for a section read whole.
+    std::vector<uint8_t> CopyBytes() const { return {Bytes().begin(), Bytes().end()}; }
 
   private:
     enum class State : uint8_t { kUnread, kRead, kFailed };
+    struct Free {
+        void operator()(uint8_t* bytes) const { std::free(bytes); }
+    };
 
-    std::vector<uint8_t> bytes_;
+    // Zeroed by the allocator, which leaves a large buffer to the system's
+    // zero pages: the memory of pages never read is never touched.
+    std::unique_ptr<uint8_t[], Free> bytes_;
+    std::size_t size_ = 0;
     std::vector<Page> pages_;        // by start
     std::vector<std::size_t> index_;  // the reader's index of each page of pages_
     std::vector<uint64_t> reach_;    // the furthest end of pages_[0..i]

@@ -18,7 +18,7 @@ struct CountedSection {
 
     explicit CountedSection(bool damaged = false)
         : pages(100, {{30, 30}, {0, 30}, {60, 30}, {90, 10}},
-                [this, damaged](std::size_t index, std::vector<uint8_t>& bytes,
+                [this, damaged](std::size_t index, std::span<uint8_t> bytes,
                                 std::string& reason) {
                     static constexpr uint64_t kStarts[] = {30, 0, 60, 90};
                     static constexpr uint64_t kSizes[] = {30, 30, 30, 10};
