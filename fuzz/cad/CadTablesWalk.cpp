@@ -85,6 +85,10 @@ void WalkCadTables(std::unique_ptr<CadDrawing> drawing, const std::string& fileN
     readers.readDxf = readers.readDgn = [pending](const std::string&, const CadReadOptions&) {
         return std::move(*pending);
     };
+    // DWG drawings come through the reader the cache asks for by their name.
+    readers.readLibrary = [pending](const std::string&, int32_t, std::string&) {
+        return std::move(*pending);
+    };
     DrawingCache cache(readers);
 
     std::vector<std::unique_ptr<CadTable>> tables;

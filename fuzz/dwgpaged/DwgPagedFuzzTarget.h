@@ -9,8 +9,8 @@
 
 namespace fuzz {
 
-// Reads the input as a paged drawing of `release` and touches every byte of
-// the sections it hands back; a section outside its storage, or a failure
+// Reads the input as a paged drawing of `release`, all its object pages
+// too, and touches every byte of the sections it hands back; a section outside its storage, or a failure
 // without a reason, stops the run.
 inline void ReadPagedDrawing(const uint8_t* data, std::size_t size, draftsrc::DwgRelease release) {
     draftsrc::DwgSections sections;
@@ -20,6 +20,11 @@ inline void ReadPagedDrawing(const uint8_t* data, std::size_t size, draftsrc::Dw
             __builtin_trap();
         }
         return;
+    }
+    // The object pages are read as a drawing asks for them; here all of them.
+    if (!sections.LoadObjects(0, sections.objects.size()) &&
+        sections.objectPages->Failure().empty()) {
+        __builtin_trap();
     }
     std::size_t sum = sections.maintenanceVersion + sections.codePage;
     for (auto part : {sections.header, sections.classes, sections.handles, sections.objects}) {

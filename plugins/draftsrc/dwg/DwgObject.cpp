@@ -8,7 +8,10 @@ namespace draftsrc {
 bool DwgObject::Open(const DwgSections& sections, uint64_t offset) {
     release_ = sections.release;
     const std::span<const uint8_t> all = sections.objects;
-    if (offset >= all.size()) {
+    // The object's size: a modular short of up to four bytes, then from
+    // R2010 its handle bits in a modular char of up to nine.
+    constexpr uint64_t kLongestPrefix = 13;
+    if (offset >= all.size() || !sections.LoadObjects(offset, kLongestPrefix)) {
         return false;
     }
     DwgBitReader prefix(all.subspan(offset), release_);
@@ -18,7 +21,8 @@ bool DwgObject::Open(const DwgSections& sections, uint64_t offset) {
         handleBits = static_cast<uint64_t>(prefix.ModularChar(true));
     }
     const uint64_t start = offset + prefix.Position() / 8;
-    if (prefix.Failed() || size == 0 || size > all.size() - start || handleBits > size * 8) {
+    if (prefix.Failed() || size == 0 || size > all.size() - start || handleBits > size * 8 ||
+        !sections.LoadObjects(start, size)) {
         return false;
     }
     // The reader's bytes run on past the object so that its last bytes are

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -257,7 +258,7 @@ bool ReadSectionMap(std::span<const uint8_t> file, const FileHeader& header, con
 // section's page size; of the last one only what the section holds is
 // decompressed.
 bool ReadDataPage(std::span<const uint8_t> file, const PageMap& pages,
-                  const SectionDescription& section, const PageRef& ref, std::vector<uint8_t>& out,
+                  const SectionDescription& section, const PageRef& ref, std::span<uint8_t> out,
                   std::string& reason) {
     const auto where = pages.find(ref.number);
     if (where == pages.end()) {
@@ -311,7 +312,7 @@ bool ReadDataPage(std::span<const uint8_t> file, const PageMap& pages,
     const uint64_t room = out.size() - start;
     const bool last = room < section.maxPageSize;
     const auto place =
-        std::span(out).subspan(static_cast<std::size_t>(start),
+        out.subspan(static_cast<std::size_t>(start),
                                static_cast<std::size_t>(last ? room : section.maxPageSize));
     if (section.compressed) {
         std::string why;
@@ -330,8 +331,10 @@ bool ReadDataPage(std::span<const uint8_t> file, const PageMap& pages,
     return true;
 }
 
-bool AssembleSection(std::span<const uint8_t> file, const PageMap& pages,
-                     const SectionDescription& section, std::vector<uint8_t>& out,
+// Checks the section's description and its pages' places in the section,
+// and prepares its pages to be read as they are needed.
+bool AssembleSection(std::span<const uint8_t> file, const std::shared_ptr<const PageMap>& pages,
+                     const SectionDescription& section, DwgSectionPages& out,
                      std::string& reason) {
     if (section.encrypted == 1) {
         reason = section.name + " is encrypted";
@@ -350,6 +353,10 @@ bool AssembleSection(std::span<const uint8_t> file, const PageMap& pages,
             reason = section.name + " lists a page twice";
             return false;
         }
+        if (pages->count(ref.number) == 0) {
+            reason = section.name + " names a page the section page map does not list";
+            return false;
+        }
         const uint64_t compressed = std::min<uint64_t>(ref.compressedSize, file.size());
         stored += std::min<uint64_t>(
             section.maxPageSize, section.compressed ? DwgLz77MaxOutput(compressed) : compressed);
@@ -358,12 +365,21 @@ bool AssembleSection(std::span<const uint8_t> file, const PageMap& pages,
         reason = section.name + " declares more data than its pages hold";
         return false;
     }
-    out.assign(static_cast<std::size_t>(section.size), 0);  // omitted pages stay zero
+    std::vector<DwgSectionPages::Page> places;
     for (const PageRef& ref : section.pages) {
-        if (!ReadDataPage(file, pages, section, ref, out, reason)) {
+        if (ref.start > section.size) {
+            reason = section.name + " has a page past the section's size";
             return false;
         }
+        places.push_back({ref.start, std::min<uint64_t>(section.maxPageSize, section.size - ref.start)});
     }
+    // Omitted pages stay zero.
+    out = DwgSectionPages(static_cast<std::size_t>(section.size), std::move(places),
+                          [file, pages, section](std::size_t index, std::span<uint8_t> bytes,
+                                                 std::string& why) {
+                              return ReadDataPage(file, *pages, section, section.pages[index],
+                                                  bytes, why);
+                          });
     return true;
 }
 
@@ -372,10 +388,10 @@ bool AssembleSection(std::span<const uint8_t> file, const PageMap& pages,
 bool ReadDwgR2004Sections(std::span<const uint8_t> file, DwgAssembledSections& sections,
                           std::string& reason) {
     FileHeader header;
-    PageMap pages;
+    auto pages = std::make_shared<PageMap>();
     std::vector<SectionDescription> map;
-    if (!ReadFileHeader(file, header, reason) || !ReadPageMap(file, header, pages, reason) ||
-        !ReadSectionMap(file, header, pages, map, reason)) {
+    if (!ReadFileHeader(file, header, reason) || !ReadPageMap(file, header, *pages, reason) ||
+        !ReadSectionMap(file, header, *pages, map, reason)) {
         return false;
     }
     for (std::size_t i = 0; i < kDwgPagedSectionNames.size(); ++i) {

@@ -45,13 +45,20 @@ bool ReadDwgPagedSections(std::span<const uint8_t> file, DwgRelease release, Dwg
     if (!read) {
         return false;
     }
-    for (auto& section : assembled) {
-        sections.storage.push_back(std::move(section));
+    // The header, classes and object map are read whole; the objects as
+    // the drawing's reader reaches them.
+    for (std::size_t i = 0; i + 1 < assembled.size(); ++i) {
+        if (!assembled[i].LoadAll()) {
+            reason = assembled[i].Failure();
+            return false;
+        }
+        sections.storage.push_back(assembled[i].CopyBytes());
     }
     sections.header = sections.storage[0];
     sections.classes = sections.storage[1];
     sections.handles = sections.storage[2];
-    sections.objects = sections.storage[3];
+    sections.objectPages = std::make_unique<DwgSectionPages>(std::move(assembled[3]));
+    sections.objects = sections.objectPages->Bytes();
     return true;
 }
 

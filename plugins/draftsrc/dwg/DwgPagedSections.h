@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "plugins/draftsrc/dwg/DwgSectionPages.h"
+
 namespace draftsrc {
 
 // The sections a drawing is read from, in the order both paged families
@@ -12,8 +14,9 @@ namespace draftsrc {
 inline constexpr std::array<std::string_view, 4> kDwgPagedSectionNames = {
     "AcDb:Header", "AcDb:Classes", "AcDb:Handles", "AcDb:AcDbObjects"};
 
-// The sections of kDwgPagedSectionNames, assembled, in the same order.
-using DwgAssembledSections = std::array<std::vector<uint8_t>, kDwgPagedSectionNames.size()>;
+// The sections of kDwgPagedSectionNames, their maps checked, in the same
+// order; their pages are read as they are loaded.
+using DwgAssembledSections = std::array<DwgSectionPages, kDwgPagedSectionNames.size()>;
 
 // Bounds on sizes read from the maps, well above what drawings use (pages
 // of 0x7400 to 0x11000 bytes), so that a damaged size cannot make a large

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -309,17 +310,22 @@ bool ReadSectionMap(std::span<const uint8_t> file, const FileHeader& header, con
     return true;
 }
 
+// A page's sizes, and its place in a section of `sectionSize` bytes.
+bool PagePlaceHolds(const PageRecord& record, uint64_t sectionSize) {
+    return record.size <= kDwgMaxPageData && record.compressedSize <= record.size &&
+           record.compressedSize != 0 && record.offset <= sectionSize &&
+           record.size <= sectionSize - record.offset;
+}
+
 bool ReadDataPage(std::span<const uint8_t> file, const PageMap& pages, uint64_t crcSeed,
-                  const Section& section, const PageRecord& record, std::vector<uint8_t>& out,
+                  const Section& section, const PageRecord& record, std::span<uint8_t> out,
                   std::string& reason) {
     const auto where = pages.find(record.id);
     if (where == pages.end()) {
         reason = section.name + " names a page the page map does not list";
         return false;
     }
-    if (record.size > kDwgMaxPageData || record.compressedSize > record.size ||
-        record.compressedSize == 0 || record.offset > out.size() ||
-        record.size > out.size() - record.offset) {
+    if (!PagePlaceHolds(record, out.size())) {
         reason = section.name + " has a page whose sizes do not hold";
         return false;
     }
@@ -357,7 +363,7 @@ bool ReadDataPage(std::span<const uint8_t> file, const PageMap& pages, uint64_t 
     const auto stored = section.encoding == kEncodingCoded
                             ? std::span<const uint8_t>(decoded).first(record.compressedSize)
                             : file.subspan(location.address, record.compressedSize);
-    const auto page = std::span(out).subspan(static_cast<std::size_t>(record.offset),
+    const auto page = out.subspan(static_cast<std::size_t>(record.offset),
                                              static_cast<std::size_t>(record.size));
     std::string why;
     if (!Expand(stored, page, why)) {
@@ -371,8 +377,11 @@ bool ReadDataPage(std::span<const uint8_t> file, const PageMap& pages, uint64_t 
     return true;
 }
 
-bool AssembleSection(std::span<const uint8_t> file, const PageMap& pages, uint64_t crcSeed,
-                     const Section& section, std::vector<uint8_t>& out, std::string& reason) {
+// Checks the section's record and its pages' places in the section, and
+// prepares its pages to be read as they are needed.
+bool AssembleSection(std::span<const uint8_t> file, const std::shared_ptr<const PageMap>& pages,
+                     uint64_t crcSeed, const Section& section, DwgSectionPages& out,
+                     std::string& reason) {
     if (section.encrypted != 0) {
         reason = section.name + " is encrypted";
         return false;
@@ -396,12 +405,26 @@ bool AssembleSection(std::span<const uint8_t> file, const PageMap& pages, uint64
         reason = section.name + " declares more data than its pages hold";
         return false;
     }
-    out.assign(static_cast<std::size_t>(section.size), 0);
+    std::vector<DwgSectionPages::Page> places;
     for (const PageRecord& record : section.pages) {
-        if (!ReadDataPage(file, pages, crcSeed, section, record, out, reason)) {
+        if (pages->count(record.id) == 0) {
+            reason = section.name + " names a page the page map does not list";
             return false;
         }
+        if (!PagePlaceHolds(record, section.size)) {
+            reason = section.name + " has a page whose sizes do not hold";
+            return false;
+        }
+        places.push_back({record.offset, record.size});
     }
+    // Omitted pages stay zero.
+    out = DwgSectionPages(static_cast<std::size_t>(section.size), std::move(places),
+                          [file, pages, crcSeed, section](std::size_t index,
+                                                          std::span<uint8_t> bytes,
+                                                          std::string& why) {
+                              return ReadDataPage(file, *pages, crcSeed, section,
+                                                  section.pages[index], bytes, why);
+                          });
     return true;
 }
 
@@ -410,10 +433,10 @@ bool AssembleSection(std::span<const uint8_t> file, const PageMap& pages, uint64
 bool ReadDwgR2007Sections(std::span<const uint8_t> file, DwgAssembledSections& sections,
                           std::string& reason) {
     FileHeader header;
-    PageMap pages;
+    auto pages = std::make_shared<PageMap>();
     std::vector<Section> map;
-    if (!ReadFileHeader(file, header, reason) || !ReadPageMap(file, header, pages, reason) ||
-        !ReadSectionMap(file, header, pages, map, reason)) {
+    if (!ReadFileHeader(file, header, reason) || !ReadPageMap(file, header, *pages, reason) ||
+        !ReadSectionMap(file, header, *pages, map, reason)) {
         return false;
     }
     for (std::size_t i = 0; i < kDwgPagedSectionNames.size(); ++i) {

@@ -464,6 +464,12 @@ std::unique_ptr<CadDrawing> ReadImage(std::span<const uint8_t> file, int32_t sou
     drawing->threeDimensional = !flat;
     drawing->sourceKind = sourceKind;
     DwgDrawingBuilder(sections, map, classes, *drawing, flat).Build();
+    // An object page that the drawing needed and that does not hold damages
+    // the drawing as a damaged map does.
+    if (sections.objectPages != nullptr && !sections.objectPages->Failure().empty()) {
+        error = "damaged DWG drawing: " + sections.objectPages->Failure();
+        return nullptr;
+    }
     return drawing;
 }
 

@@ -2,10 +2,13 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "plugins/draftsrc/dwg/DwgSectionPages.h"
 
 namespace draftsrc {
 
@@ -39,7 +42,8 @@ inline std::optional<DwgRelease> DwgReleaseFromMagic(std::span<const uint8_t> fi
 // whatever the release stores them as: slices of the file image for the
 // linear releases (R13 to R2000), decompressed and assembled pages for the
 // paged ones (R2004 and later). Object map offsets count from the start of
-// `objects`, which for the linear releases is the whole file.
+// `objects`, which for the linear releases is the whole file. The paged
+// releases' object data is read page by page as LoadObjects asks for it.
 struct DwgSections {
     DwgRelease release = DwgRelease::R2000;
     uint8_t maintenanceVersion = 0;    // file header byte 0x0B
@@ -51,10 +55,19 @@ struct DwgSections {
     // The assembled sections the spans point into, when they are not the
     // file's own bytes. Moving the struct keeps the spans valid.
     std::vector<std::vector<uint8_t>> storage;
+    // The pages `objects` points into, for the paged releases.
+    std::unique_ptr<DwgSectionPages> objectPages;
+
+    // Makes `size` bytes of `objects` from `offset` on hold the file's data;
+    // false when a page they lie in does not hold (objectPages says why).
+    bool LoadObjects(uint64_t offset, uint64_t size) const {
+        return objectPages == nullptr || objectPages->Load(offset, size);
+    }
 };
 
 // Assembles the sections of a paged file (R2004, R2007, R2010, R2013,
-// R2018) from its file image. False, with `reason` saying what does not
+// R2018) from its file image, which must outlive `sections` (the object
+// pages are read from it as they are loaded). False, with `reason` saying what does not
 // hold (a checksum, a page map, a size), when the file is damaged; nothing
 // is ever read or written outside the image or the sizes the maps declare.
 bool ReadDwgPagedSections(std::span<const uint8_t> file, DwgRelease release, DwgSections& sections,

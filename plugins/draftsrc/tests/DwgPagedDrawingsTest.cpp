@@ -90,6 +90,8 @@ TEST(DwgPagedDrawings, EveryDrawingAssemblesItsSectionsWithEveryChecksumHolding)
         EXPECT_TRUE(
             std::equal(kHeaderSentinel.begin(), kHeaderSentinel.end(), sections.header.begin()));
         ASSERT_GE(sections.objects.size(), 4u);
+        ASSERT_TRUE(sections.LoadObjects(0, sections.objects.size()))
+            << sections.objectPages->Failure();
         EXPECT_EQ(sections.objects[0] | sections.objects[1] << 8, 0x0DCA);
         EXPECT_FALSE(sections.classes.empty());
 
@@ -125,6 +127,8 @@ TEST(DwgPagedDrawings, ErrorCorrectionRepairsAnR2007Drawing) {
     }
     DwgSections repaired;
     ASSERT_TRUE(ReadDwgPagedSections(damaged, DwgRelease::R2007, repaired, reason)) << reason;
+    ASSERT_TRUE(expected.LoadObjects(0, expected.objects.size()));
+    ASSERT_TRUE(repaired.LoadObjects(0, repaired.objects.size()));
     EXPECT_TRUE(std::ranges::equal(repaired.header, expected.header));
     EXPECT_TRUE(std::ranges::equal(repaired.objects, expected.objects));
 }
@@ -149,6 +153,8 @@ TEST(DwgPagedDrawings, FileHeaderIsReadFromItsCopyWhenDamaged) {
     damaged[0x80 + 0x54] ^= 0x5A;  // the page map's address
     DwgSections repaired;
     ASSERT_TRUE(ReadDwgPagedSections(damaged, DwgRelease::R2004, repaired, reason)) << reason;
+    ASSERT_TRUE(expected.LoadObjects(0, expected.objects.size()));
+    ASSERT_TRUE(repaired.LoadObjects(0, repaired.objects.size()));
     EXPECT_TRUE(std::ranges::equal(repaired.header, expected.header));
     EXPECT_TRUE(std::ranges::equal(repaired.objects, expected.objects));
 
@@ -170,11 +176,14 @@ TEST(DwgPagedDrawings, DamagedDrawingsReadOrSayWhy) {
         DwgSections sections;
         std::string reason;
         if (ReadDwgPagedSections(file, release, sections, reason)) {
-            std::size_t total = 0;
+            std::size_t total = sections.objects.size();
             for (const auto& part : sections.storage) {
                 total += part.size();
             }
             EXPECT_LE(total, 64 * file.size() + (1 << 20));
+            // Every object page reads, or says why it does not.
+            EXPECT_TRUE(sections.LoadObjects(0, sections.objects.size()) ||
+                        !sections.objectPages->Failure().empty());
         } else {
             EXPECT_FALSE(reason.empty());
         }

@@ -32,6 +32,8 @@ TEST(DwgPagedR2004, AssemblesTheSectionsOfADrawingWrittenAsTheFormatLaysItOut) {
     EXPECT_EQ(SectionBytes(sections.header), drawing.sections[0].second);
     EXPECT_EQ(SectionBytes(sections.classes), drawing.sections[1].second);
     EXPECT_EQ(SectionBytes(sections.handles), drawing.sections[2].second);
+    // The object data is read as it is asked for.
+    ASSERT_TRUE(sections.LoadObjects(0, sections.objects.size()));
     EXPECT_EQ(SectionBytes(sections.objects), drawing.sections[3].second);
 
     // Moving the result keeps its spans on the assembled bytes.

@@ -18,14 +18,15 @@ using testing::SmallR2007Drawing;
 
 TEST(DwgPagedR2007, AssemblesTheSectionsOfADrawingWrittenAsTheFormatLaysItOut) {
     const R2007Drawing drawing = SmallR2007Drawing();
+    const auto file = BuildR2007(drawing);  // object pages are read from it later
     DwgSections sections;
     std::string reason;
-    ASSERT_TRUE(ReadDwgPagedSections(BuildR2007(drawing), DwgRelease::R2007, sections, reason))
-        << reason;
+    ASSERT_TRUE(ReadDwgPagedSections(file, DwgRelease::R2007, sections, reason)) << reason;
     EXPECT_EQ(sections.maintenanceVersion, 0x19);
     EXPECT_TRUE(std::ranges::equal(sections.header, drawing.sections[0].second));
     EXPECT_TRUE(std::ranges::equal(sections.classes, drawing.sections[1].second));
     EXPECT_TRUE(std::ranges::equal(sections.handles, drawing.sections[2].second));
+    ASSERT_TRUE(sections.LoadObjects(0, sections.objects.size()));
     EXPECT_TRUE(std::ranges::equal(sections.objects, drawing.sections[3].second));
 }
 

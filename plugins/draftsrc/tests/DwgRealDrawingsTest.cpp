@@ -165,11 +165,34 @@ TEST(DwgRealDrawings, TwinsGiveTheSameDrawing) {
         const DrawingText ours = TextOf(*drawing);
         const DrawingText theirs = TextOf(*expected);
         ExpectSameLines(ours.tables, theirs.tables, "tables");
-        // This twin was written by another program from another state of the
-        // drawing: it lists one paper space block fewer and other anonymous
-        // blocks, so block indices and chains differ.
+        // This twin was written by another program, one that could not put
+        // everything of the drawing in an R13 DXF file: the drawing's arc
+        // dimension (handle 399) and table (4F2), kinds we do not read, it
+        // wrote as inserts of blocks, one of them a block it made (*X18);
+        // it made the other anonymous blocks again under new handles; and it
+        // left out the drawing's second, empty paper space block. So the
+        // entities match but for those two inserts and the block indices,
+        // and our one extra block is that empty paper space.
         if (file.filename() == "example_r13.dwg") {
-            EXPECT_GE(ours.entities.size() + 2, theirs.entities.size());
+            static const std::regex kBlockIndex(" block [0-9]+ ");
+            auto withoutIndices = [](const std::vector<std::string>& lines, bool twin) {
+                std::vector<std::string> kept;
+                for (const std::string& line : lines) {
+                    if (twin && (line.find(" handle 921 ") != std::string::npos ||
+                                 line.find(" handle 1266 ") != std::string::npos)) {
+                        continue;
+                    }
+                    kept.push_back(std::regex_replace(line, kBlockIndex, " block _ "));
+                }
+                return kept;
+            };
+            ExpectSameLines(withoutIndices(ours.entities, false),
+                            withoutIndices(theirs.entities, true), "entities");
+            EXPECT_EQ(ours.blocks.size(), theirs.blocks.size());
+            const auto paper = ours.blocks.find("*PAPER_SPACE0#0");
+            ASSERT_NE(paper, ours.blocks.end());
+            EXPECT_EQ(paper->second.size(), 2u);  // the block and its end
+            EXPECT_EQ(theirs.blocks.count("*PAPER_SPACE0#0"), 0u);
             ++compared;
             continue;
         }
