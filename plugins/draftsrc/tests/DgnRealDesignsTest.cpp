@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "plugins/draftsrc/dgn/DgnReader.h"
+#include "plugins/draftsrc/tests/DgnElementTypes.h"
 
 namespace draftsrc {
 namespace {
 
 namespace fs = std::filesystem;
+using test::ElementTypeOf;
 
 std::vector<fs::path> RealDesigns() {
     const char* root = std::getenv("TRACTVIEW_TESTDATA");
@@ -30,46 +32,6 @@ std::vector<fs::path> RealDesigns() {
     }
     std::sort(designs.begin(), designs.end());
     return designs;
-}
-
-// The element type a record was converted from.
-int ElementTypeOf(const CadEntity& record) {
-    switch (record.kind) {
-        case kCadFlatLine:
-        case kCad3DLine:
-        case kCadPoint:
-            return 3;
-        case kCadFlatLineString:
-        case kCad3DLineString: {
-            const int16_t subtype = record.kind == kCadFlatLineString
-                                        ? static_cast<const CadFlatLineString&>(record).subtype
-                                        : static_cast<const Cad3DLineString&>(record).subtype;
-            return subtype == kCadLineStringShape ? 6 : subtype == kCadLineStringCurve ? 11 : 4;
-        }
-        case kCadComplex:
-            return static_cast<const CadComplex&>(record).subtype == kCadComplexShape ? 14 : 12;
-        case kCadFlatCircle:
-        case kCad3DCircle:
-        case kCadFlatFullEllipse:
-        case kCad3DFullEllipse:
-            return 15;
-        case kCadFlatArc:
-        case kCad3DArc:
-        case kCadFlatEllipticalArc:
-        case kCad3DEllipticalArc:
-            return 16;
-        case kCadText:
-            return 17;
-        case kCadFlatMultiline:
-        case kCad3DMultiline:
-            return 36;
-        case kCadCell:
-            return 2;
-        case kCadAttribute:
-            return 37;
-        default:
-            return -record.kind;
-    }
 }
 
 // Records by element type, counting the components of cells (GDAL lists

@@ -18,6 +18,7 @@
 
 #include "plugins/draftsrc/source/CadFeatureKind.h"
 #include "plugins/draftsrc/source/CadFeatureSet.h"
+#include "plugins/draftsrc/tests/DgnElementTypes.h"
 
 // DGN designs read whole, side by side with GDAL's DGN driver: the real
 // designs of the test data and the B-spline design kept with the tests.
@@ -50,6 +51,7 @@ namespace draftsrc {
 namespace {
 
 namespace fs = std::filesystem;
+using test::ElementTypeOf;
 
 constexpr int kPoleType = 21;
 
@@ -127,8 +129,8 @@ GdalFeatures ReadWithGdal(const fs::path& path) {
         return result;
     }
     const std::vector<int> types = ElementTypes(path);
-    std::map<int, int> seen;              // by type
-    std::map<long, Identity> byHeader;    // B-splines by their header's element number
+    std::map<int, int> seen;            // by type
+    std::map<long, Identity> byHeader;  // B-splines by their header's element number
     for (int i = 0; i < GDALDatasetGetLayerCount(dataset); ++i) {
         OGRLayerH layer = GDALDatasetGetLayer(dataset, i);
         const int typeField = OGR_FD_GetFieldIndex(OGR_L_GetLayerDefn(layer), "Type");
@@ -165,50 +167,6 @@ GdalFeatures ReadWithGdal(const fs::path& path) {
     }
     GDALClose(dataset);
     return result;
-}
-
-// The element type a record was converted from.
-int ElementTypeOf(const CadEntity& record) {
-    switch (record.kind) {
-        case kCadFlatLine:
-        case kCad3DLine:
-        case kCadPoint:
-            return 3;
-        case kCadFlatLineString:
-        case kCad3DLineString: {
-            const int16_t subtype = record.kind == kCadFlatLineString
-                                        ? static_cast<const CadFlatLineString&>(record).subtype
-                                        : static_cast<const Cad3DLineString&>(record).subtype;
-            return subtype == kCadLineStringShape ? 6 : subtype == kCadLineStringCurve ? 11 : 4;
-        }
-        case kCadComplex:
-            return static_cast<const CadComplex&>(record).subtype == kCadComplexShape ? 14 : 12;
-        case kCadFlatCircle:
-        case kCad3DCircle:
-        case kCadFlatFullEllipse:
-        case kCad3DFullEllipse:
-            return 15;
-        case kCadFlatArc:
-        case kCad3DArc:
-        case kCadFlatEllipticalArc:
-        case kCad3DEllipticalArc:
-            return 16;
-        case kCadText:
-            return 17;
-        case kCadFlatMultiline:
-        case kCad3DMultiline:
-            return 36;
-        case kCadCell:
-            return 2;
-        case kCadAttribute:
-            return 37;
-        case kCadBSpline:
-            return 27;
-        case kCadBSplineSurface:
-            return 24;
-        default:
-            return -record.kind;
-    }
 }
 
 // What one record of ours (a top-level one) holds.
@@ -342,10 +300,9 @@ TEST(DgnWholeGdalTest, EveryGdalFeatureHasOursWithTheSameBounds) {
                 // Within the poles' bounds, touching them where an open curve
                 // ends (not checked for closed ones: they pass no pole).
                 ++bsplines;
-                EXPECT_TRUE(mine.minX >= theirs.minX - tolerance &&
-                            mine.minY >= theirs.minY - tolerance &&
-                            mine.maxX <= theirs.maxX + tolerance &&
-                            mine.maxY <= theirs.maxY + tolerance)
+                EXPECT_TRUE(
+                    mine.minX >= theirs.minX - tolerance && mine.minY >= theirs.minY - tolerance &&
+                    mine.maxX <= theirs.maxX + tolerance && mine.maxY <= theirs.maxY + tolerance)
                     << feature.entity << " outside its poles";
                 continue;
             }
@@ -362,16 +319,15 @@ TEST(DgnWholeGdalTest, EveryGdalFeatureHasOursWithTheSameBounds) {
             if (BoundsHeld(feature.entity)) {
                 ++held;
             }
-            EXPECT_TRUE(agree)
-                << feature.entity << " (element " << feature.elements.front().first << " #"
-                << feature.elements.front().second << "): ours " << mine.minX << " "
-                << mine.minY << " " << mine.maxX << " " << mine.maxY << ", GDAL's "
-                << theirs.minX << " " << theirs.minY << " " << theirs.maxX << " " << theirs.maxY;
+            EXPECT_TRUE(agree) << feature.entity << " (element " << feature.elements.front().first
+                               << " #" << feature.elements.front().second << "): ours " << mine.minX
+                               << " " << mine.minY << " " << mine.maxX << " " << mine.maxY
+                               << ", GDAL's " << theirs.minX << " " << theirs.minY << " "
+                               << theirs.maxX << " " << theirs.maxY;
         }
         for (const auto& [element, box] : gdal.shapes) {
-            EXPECT_TRUE(holding.count(element) != 0)
-                << "no feature of ours holds element type " << element.first << " #"
-                << element.second;
+            EXPECT_TRUE(holding.count(element) != 0) << "no feature of ours holds element type "
+                                                     << element.first << " #" << element.second;
         }
         for (const Identity& element : gdal.texts) {
             EXPECT_TRUE(holding.count(element) != 0)
