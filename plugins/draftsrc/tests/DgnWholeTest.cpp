@@ -14,6 +14,7 @@
 #include "plugins/draftsrc/dgn/DgnReader.h"
 #include "plugins/draftsrc/source/CadFeatureKind.h"
 #include "plugins/draftsrc/source/CadFeatureSet.h"
+#include "plugins/draftsrc/tests/CadTableFeatures.h"
 #include "plugins/draftsrc/tests/DgnFixture.h"
 #include "plugins/draftsrc/tests/DxfFixture.h"
 
@@ -130,7 +131,8 @@ TEST(DgnWhole, WeightsMakeRationalCurves) {
 // curve's middle towards the second pole.
 TEST(DgnWhole, StoredKnotsShapeTheCurve) {
     BSplineCurveSpec polygon{2, {{0, 0}, {100, 0}, {100, 100}}, {0.5}};
-    const std::vector<CadPoint3> joined = Points(CurveOf(*Read(Design(BSplineCurve2D(polygon)), true)));
+    const std::vector<CadPoint3> joined =
+        Points(CurveOf(*Read(Design(BSplineCurve2D(polygon)), true)));
     ASSERT_EQ(joined.size(), 3u);
     EXPECT_DOUBLE_EQ(joined[1].x, 100);
     EXPECT_DOUBLE_EQ(joined[1].y, 0);
@@ -171,8 +173,8 @@ TEST(DgnWhole, ClosedCurvesMeetThemselves) {
 // poles joined for an order the poles cannot carry, uniform knots for a
 // knot list of the wrong length, no weights for weights of zero.
 TEST(DgnWhole, HostileCurvesAreBounded) {
-    const std::vector<std::pair<int32_t, int32_t>> poles = {{0, 0}, {100, 200}, {300, 200},
-                                                            {400, 0}};
+    const std::vector<std::pair<int32_t, int32_t>> poles = {
+        {0, 0}, {100, 200}, {300, 200}, {400, 0}};
     const std::vector<CadPoint3> reference =
         Points(CurveOf(*Read(Design(BSplineCurve2D({4, poles})), true)));
     struct Case {
@@ -184,7 +186,10 @@ TEST(DgnWhole, HostileCurvesAreBounded) {
     const Case cases[] = {
         {"OrderAboveThePoles", {17, poles}, false, 4},
         {"WrongKnotCount", {4, poles, {0.2, 0.4, 0.6}}, true, 0},
-        {"FallingKnots", {4, {{0, 0}, {1, 1}, {2, 0}, {3, 1}, {4, 0}, {5, 1}}, {0.8, 0.2}}, false, 0},
+        {"FallingKnots",
+         {4, {{0, 0}, {1, 1}, {2, 0}, {3, 1}, {4, 0}, {5, 1}}, {0.8, 0.2}},
+         false,
+         0},
         {"ZeroWeights", {4, poles, {}, {0, 0, 0, 0}}, true, 0},
     };
     for (const Case& c : cases) {
@@ -220,10 +225,10 @@ TEST(DgnWhole, HostileCurvesAreBounded) {
 
 // A surface gives the curves of its net's outer rows and columns.
 TEST(DgnWhole, SurfacesGiveTheirEdges) {
-    const auto drawing = Read(Design(BSplineSurface2D(3, 2,
-                                                      {{{0, 0}, {50, 20}, {100, 0}},
-                                                       {{0, 100}, {50, 120}, {100, 100}}})),
-                              true);
+    const auto drawing =
+        Read(Design(BSplineSurface2D(
+                 3, 2, {{{0, 0}, {50, 20}, {100, 0}}, {{0, 100}, {50, 120}, {100, 100}}})),
+             true);
     const CadPathSet& surface = CurveOf(*drawing);
     EXPECT_EQ(surface.kind, kCadBSplineSurface);
     ASSERT_EQ(surface.partCount, 4);
@@ -235,34 +240,6 @@ TEST(DgnWhole, SurfacesGiveTheirEdges) {
     EXPECT_DOUBLE_EQ(points.back().x, 100);
     EXPECT_DOUBLE_EQ(points.back().y, 100);
     EXPECT_LT(Nearest(points, 50, 110), 0.01);  // the top row's middle
-}
-
-struct TableFeature {
-    std::string entity;
-    long parts = 0;
-    ERectangle bounds;
-};
-
-std::vector<TableFeature> Features(const std::string& path, int32_t kind, bool whole) {
-    DrawingCache cache;
-    CadFeatureSet features(path, kind, cache, CadReadOptions{whole});
-    std::vector<TableFeature> result;
-    if (!features.Load()) {
-        ADD_FAILURE() << "cannot read " << path;
-        return result;
-    }
-    for (long id = 1; id <= features.Count(); ++id) {
-        TableFeature feature;
-        feature.entity = features.TextValue(id, "Entity");
-        features.FeatureBounds(id, feature.bounds);
-        ELine line;
-        EPolygon polygon;
-        EMultiShape& shape = kind == kCadAreas ? static_cast<EMultiShape&>(polygon) : line;
-        features.QueryShape(id, shape);
-        feature.parts = shape.GetNumParts();
-        result.push_back(feature);
-    }
-    return result;
 }
 
 // Through the tables: the new kinds take Entity values of their own, and
@@ -286,10 +263,9 @@ TEST(DgnWhole, TablesNameTheKindsAndJoinComplexes) {
             .Add(Line2D(60, 60, 0, 0))
             .Build();
     TemporaryFolder folder;
-    const std::string path =
-        folder.Write("whole.dgn", std::string(bytes.begin(), bytes.end()));
+    const std::string path = folder.Write("whole.dgn", std::string(bytes.begin(), bytes.end()));
 
-    const std::vector<TableFeature> lines = Features(path, kCadLines, true);
+    const std::vector<test::TableFeature> lines = test::ReadTableFeatures(path, kCadLines, true);
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0].entity, "BSpline");
     EXPECT_NEAR(lines[0].bounds.maxY, 150, 0.01);
@@ -299,14 +275,14 @@ TEST(DgnWhole, TablesNameTheKindsAndJoinComplexes) {
     EXPECT_EQ(lines[2].parts, 1);
     EXPECT_EQ(lines[3].entity, "Complex Shape");
     EXPECT_EQ(lines[3].parts, 1);
-    const std::vector<TableFeature> areas = Features(path, kCadAreas, true);
+    const std::vector<test::TableFeature> areas = test::ReadTableFeatures(path, kCadAreas, true);
     ASSERT_EQ(areas.size(), 1u);
     EXPECT_EQ(areas[0].entity, "Complex Shape");
     EXPECT_EQ(areas[0].parts, 1);
 
     // Read by default the B-splines are not there and each component of a
     // complex is a part of its own.
-    const std::vector<TableFeature> plain = Features(path, kCadLines, false);
+    const std::vector<test::TableFeature> plain = test::ReadTableFeatures(path, kCadLines, false);
     ASSERT_EQ(plain.size(), 2u);
     EXPECT_EQ(plain[0].parts, 2);
     EXPECT_EQ(plain[1].parts, 3);

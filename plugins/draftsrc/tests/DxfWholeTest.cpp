@@ -13,6 +13,7 @@
 #include "plugins/draftsrc/source/CadFeatureKind.h"
 #include "plugins/draftsrc/source/CadFeatureSet.h"
 #include "plugins/draftsrc/source/CadReadOption.h"
+#include "plugins/draftsrc/tests/CadTableFeatures.h"
 #include "plugins/draftsrc/tests/DxfFixture.h"
 #include "plugins/framework/DataSourceOptions.h"
 
@@ -67,34 +68,13 @@ std::string Drawing(std::string_view entities) {
     return AsciiDxf(Groups(text));
 }
 
-struct Feature {
-    std::string entity;
-    std::string text;
-    ERectangle bounds;
-    long parts = 0;
-    std::vector<EVertex> points;
-};
+using Feature = test::TableFeature;
 
 // The features of one kind by handle, read whole or not.
 std::map<std::string, Feature> Read(const std::string& path, int32_t kind, bool whole) {
-    DrawingCache cache;
-    CadFeatureSet features(path, kind, cache, CadReadOptions{whole});
     std::map<std::string, Feature> result;
-    if (!features.Load()) {
-        ADD_FAILURE() << "cannot read " << path;
-        return result;
-    }
-    for (long id = 1; id <= features.Count(); ++id) {
-        Feature& feature = result[features.TextValue(id, "Handle")];
-        feature.entity = features.TextValue(id, "Entity");
-        feature.text = features.TextValue(id, "Text");
-        features.FeatureBounds(id, feature.bounds);
-        ELine line;
-        EPolygon polygon;
-        EMultiShape& shape = kind == kCadAreas ? static_cast<EMultiShape&>(polygon) : line;
-        features.QueryShape(id, shape);
-        feature.parts = shape.GetNumParts();
-        feature.points = shape.GetPoints();
+    for (Feature& feature : test::ReadTableFeatures(path, kind, whole)) {
+        result[feature.handle] = std::move(feature);
     }
     return result;
 }
