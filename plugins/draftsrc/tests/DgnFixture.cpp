@@ -204,20 +204,20 @@ DgnElementBuilder BSplineValues(int type, const std::vector<double>& values, int
     return element;
 }
 
-std::vector<DgnElementBuilder> BSplineCurve2D(const BSplineCurveSpec& spec) {
+std::vector<DgnElementBuilder> BSplineCurve2D(const BSplineCurveParts& curve) {
     constexpr std::size_t kHeaderBytes = 46;
-    DgnElementBuilder header(27, spec.level, kHeaderBytes);
-    const int flags = (spec.order - 2) | 0x10 | (spec.weights.empty() ? 0 : 0x40) |
-                      (spec.closed ? 0x80 : 0);
+    DgnElementBuilder header(27, curve.level, kHeaderBytes);
+    const int flags =
+        (curve.order - 2) | 0x10 | (curve.weights.empty() ? 0 : 0x40) | (curve.closed ? 0x80 : 0);
     header.Byte(40, static_cast<uint8_t>(flags))
-        .Word(42, static_cast<uint16_t>(spec.poles.size()))
-        .Word(44, static_cast<uint16_t>(spec.innerKnots.size()));
-    std::vector<DgnElementBuilder> components{Poles2D(spec.poles, spec.level)};
-    if (!spec.innerKnots.empty()) {
-        components.push_back(BSplineValues(26, spec.innerKnots, spec.level));
+        .Word(42, static_cast<uint16_t>(curve.poles.size()))
+        .Word(44, static_cast<uint16_t>(curve.innerKnots.size()));
+    std::vector<DgnElementBuilder> components{Poles2D(curve.poles, curve.level)};
+    if (!curve.innerKnots.empty()) {
+        components.push_back(BSplineValues(26, curve.innerKnots, curve.level));
     }
-    if (!spec.weights.empty()) {
-        components.push_back(BSplineValues(28, spec.weights, spec.level));
+    if (!curve.weights.empty()) {
+        components.push_back(BSplineValues(28, curve.weights, curve.level));
     }
     SetDescriptionWords(header, kHeaderBytes, components);
     components.insert(components.begin(), header);
@@ -244,23 +244,39 @@ std::vector<DgnElementBuilder> BSplineSurface2D(
 std::vector<unsigned char> BSplineShowcaseDesign() {
     using Poles = std::vector<std::pair<int32_t, int32_t>>;
     const double half = std::sqrt(0.5);
-    BSplineCurveSpec wave{4, {{0, 0}, {10000, 20000}, {20000, -20000}, {30000, 20000},
-                              {40000, -20000}, {50000, 20000}, {60000, 0}}};
+    BSplineCurveParts wave{4,
+                           {{0, 0},
+                            {10000, 20000},
+                            {20000, -20000},
+                            {30000, 20000},
+                            {40000, -20000},
+                            {50000, 20000},
+                            {60000, 0}}};
     wave.level = 2;
     // A full circle of radius 10 about (80, 0): four rational quarters.
-    BSplineCurveSpec circle{3,
-                            {{90000, 0}, {90000, 10000}, {80000, 10000}, {70000, 10000},
-                             {70000, 0}, {70000, -10000}, {80000, -10000}, {90000, -10000},
-                             {90000, 0}},
-                            {0.25, 0.25, 0.5, 0.5, 0.75, 0.75},
-                            {1, half, 1, half, 1, half, 1, half, 1}};
+    BSplineCurveParts circle{3,
+                             {{90000, 0},
+                              {90000, 10000},
+                              {80000, 10000},
+                              {70000, 10000},
+                              {70000, 0},
+                              {70000, -10000},
+                              {80000, -10000},
+                              {90000, -10000},
+                              {90000, 0}},
+                             {0.25, 0.25, 0.5, 0.5, 0.75, 0.75},
+                             {1, half, 1, half, 1, half, 1, half, 1}};
     circle.level = 3;
-    BSplineCurveSpec rounded{3, {{0, 30000}, {20000, 30000}, {20000, 50000}, {0, 50000}}};
+    BSplineCurveParts rounded{3, {{0, 30000}, {20000, 30000}, {20000, 50000}, {0, 50000}}};
     rounded.closed = true;
-    BSplineCurveSpec knotted{4,
-                             {{30000, 30000}, {35000, 50000}, {45000, 50000}, {50000, 30000},
-                              {55000, 40000}, {60000, 30000}},
-                             {0.2, 0.7}};
+    BSplineCurveParts knotted{4,
+                              {{30000, 30000},
+                               {35000, 50000},
+                               {45000, 50000},
+                               {50000, 30000},
+                               {55000, 40000},
+                               {60000, 30000}},
+                              {0.2, 0.7}};
     const std::vector<DgnElementBuilder> surface =
         BSplineSurface2D(3, 3,
                          {Poles{{70000, 30000}, {80000, 34000}, {90000, 30000}},

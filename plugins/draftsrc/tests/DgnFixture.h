@@ -70,10 +70,10 @@ DgnElementBuilder Line2D(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int lev
 // A 2D B-spline curve: its header (type 27) and its components, poles
 // (type 21), inner knots (type 26) when there are any and weights (type 28,
 // rational then) when there are any; knots and weights are fractions of 1.
-struct BSplineCurveSpec {
+struct BSplineCurveParts {
     using Poles = std::vector<std::pair<int32_t, int32_t>>;
-    BSplineCurveSpec(int order, Poles poles, std::vector<double> innerKnots = {},
-                     std::vector<double> weights = {})
+    BSplineCurveParts(int order, Poles poles, std::vector<double> innerKnots = {},
+                      std::vector<double> weights = {})
         : order(order),
           poles(std::move(poles)),
           innerKnots(std::move(innerKnots)),
@@ -86,7 +86,7 @@ struct BSplineCurveSpec {
     bool closed = false;
     int level = 1;
 };
-std::vector<DgnElementBuilder> BSplineCurve2D(const BSplineCurveSpec& spec);
+std::vector<DgnElementBuilder> BSplineCurve2D(const BSplineCurveParts& curve);
 
 // A 2D B-spline surface of the given orders: its header (type 24), then one
 // pole element per row of the net.

@@ -22,7 +22,7 @@ namespace draftsrc {
 namespace {
 
 using test::BSplineCurve2D;
-using test::BSplineCurveSpec;
+using test::BSplineCurveParts;
 using test::BSplineSurface2D;
 using test::BSplineValues;
 using test::DgnElementBuilder;
@@ -111,17 +111,17 @@ TEST(DgnWhole, UniformCubicRunsThroughItsMiddle) {
 
 // A quadratic Bezier with weights 1, cos 45 degrees, 1 is a quarter circle.
 TEST(DgnWhole, WeightsMakeRationalCurves) {
-    BSplineCurveSpec spec{3, {{1000, 0}, {1000, 1000}, {0, 1000}}};
-    spec.weights = {1, std::sqrt(0.5), 1};
-    const auto drawing = Read(Design(BSplineCurve2D(spec)), true);
+    BSplineCurveParts curve{3, {{1000, 0}, {1000, 1000}, {0, 1000}}};
+    curve.weights = {1, std::sqrt(0.5), 1};
+    const auto drawing = Read(Design(BSplineCurve2D(curve)), true);
     const std::vector<CadPoint3> points = Points(CurveOf(*drawing));
     ASSERT_GT(points.size(), 8u);
     for (const CadPoint3& p : points) {
         EXPECT_NEAR(DistanceToOrigin(p), 1000, 1e-3);
     }
     // Without the rational bit the same poles bulge less far out.
-    spec.weights.clear();
-    const auto plain = Read(Design(BSplineCurve2D(spec)), true);
+    curve.weights.clear();
+    const auto plain = Read(Design(BSplineCurve2D(curve)), true);
     const std::vector<CadPoint3> polynomial = Points(CurveOf(*plain));
     EXPECT_LT(Nearest(polynomial, 750, 750), 0.05);
 }
@@ -130,7 +130,7 @@ TEST(DgnWhole, WeightsMakeRationalCurves) {
 // joined, whatever its knots, and a knot moved towards the start pulls the
 // curve's middle towards the second pole.
 TEST(DgnWhole, StoredKnotsShapeTheCurve) {
-    BSplineCurveSpec polygon{2, {{0, 0}, {100, 0}, {100, 100}}, {0.5}};
+    BSplineCurveParts polygon{2, {{0, 0}, {100, 0}, {100, 100}}, {0.5}};
     const std::vector<CadPoint3> joined =
         Points(CurveOf(*Read(Design(BSplineCurve2D(polygon)), true)));
     ASSERT_EQ(joined.size(), 3u);
@@ -156,9 +156,9 @@ TEST(DgnWhole, StoredKnotsShapeTheCurve) {
 // A closed curve comes back to where it starts without passing through its
 // poles; the flag says it is closed.
 TEST(DgnWhole, ClosedCurvesMeetThemselves) {
-    BSplineCurveSpec spec{3, {{0, 0}, {100, 0}, {100, 100}, {0, 100}}};
-    spec.closed = true;
-    const auto drawing = Read(Design(BSplineCurve2D(spec)), true);
+    BSplineCurveParts parts{3, {{0, 0}, {100, 0}, {100, 100}, {0, 100}}};
+    parts.closed = true;
+    const auto drawing = Read(Design(BSplineCurve2D(parts)), true);
     const CadPathSet& curve = CurveOf(*drawing);
     const std::vector<CadPoint3> points = Points(curve);
     ASSERT_GT(points.size(), 8u);
@@ -179,7 +179,7 @@ TEST(DgnWhole, HostileCurvesAreBounded) {
         Points(CurveOf(*Read(Design(BSplineCurve2D({4, poles})), true)));
     struct Case {
         const char* name;
-        BSplineCurveSpec spec;
+        BSplineCurveParts curve;
         bool sameAsUniform;
         std::size_t points;  // 0: any
     };
@@ -194,7 +194,7 @@ TEST(DgnWhole, HostileCurvesAreBounded) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto drawing = Read(Design(BSplineCurve2D(c.spec)), true);
+        const auto drawing = Read(Design(BSplineCurve2D(c.curve)), true);
         const std::vector<CadPoint3> points = Points(CurveOf(*drawing));
         ASSERT_GE(points.size(), 2u);
         for (const CadPoint3& p : points) {

@@ -12,18 +12,8 @@ if ! command -v python3 > /dev/null; then
     echo "SKIP: python3 is not installed"
     exit 77
 fi
-: "${LSAN_OPTIONS:=suppressions=$(dirname "$0")/../../../scripts/lsan.supp:print_suppressions=0}"
-export LSAN_OPTIONS
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export TRACTVIEW_REGISTRY_DIR=$work/registry
-mkdir -p "$TRACTVIEW_REGISTRY_DIR" "$work/drawings"
-if ! "$dsinfo" register "$plugin" > "$work/register.txt" 2>&1; then
-    cat "$work/register.txt"
-    echo "FAIL: dsinfo cannot register $plugin"
-    exit 1
-fi
+. "$(dirname "$0")/dsinfo_registered.sh"
+mkdir -p "$work/drawings"
 
 # A drawing with one text on one layer, both named in the code page's bytes.
 drawing() {  # FILE CODEPAGE BYTES

@@ -18,25 +18,12 @@ if ! command -v ogrinfo > /dev/null; then
     echo "SKIP: ogrinfo (gdal-bin) is not installed"
     exit 77
 fi
-# The leak checker's known reports from system libraries, as scripts/test has it.
-: "${LSAN_OPTIONS:=suppressions=$(dirname "$0")/../../../scripts/lsan.supp:print_suppressions=0}"
-export LSAN_OPTIONS
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export TRACTVIEW_REGISTRY_DIR=$work/registry
-mkdir -p "$TRACTVIEW_REGISTRY_DIR"
+. "$(dirname "$0")/dsinfo_registered.sh"
 
 fail() {
     echo "FAIL: $*"
     status=1
 }
-
-if ! "$dsinfo" register "$plugin" > "$work/register.txt" 2>&1; then
-    cat "$work/register.txt"
-    echo "FAIL: dsinfo cannot register $plugin"
-    exit 1
-fi
 
 # A drawing may be refused only when it cannot be read: a DWG file of a
 # release not read (before R13) or one too short to hold a drawing. A refusal

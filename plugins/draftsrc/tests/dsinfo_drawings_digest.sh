@@ -18,21 +18,9 @@ if [ ! -d "$folder" ]; then
     echo "SKIP: no CAD test data in $folder"
     exit 77
 fi
-: "${LSAN_OPTIONS:=suppressions=$(dirname "$0")/../../../scripts/lsan.supp:print_suppressions=0}"
-export LSAN_OPTIONS
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export TRACTVIEW_REGISTRY_DIR=$work/registry
-mkdir -p "$TRACTVIEW_REGISTRY_DIR"
+. "$(dirname "$0")/dsinfo_registered.sh"
 # The default reading is what is checked, whatever the caller's environment says.
 unset TRACTVIEW_CAD_READ_WHOLE
-
-if ! "$dsinfo" register "$plugin" > "$work/register.txt" 2>&1; then
-    cat "$work/register.txt"
-    echo "FAIL: dsinfo cannot register $plugin"
-    exit 1
-fi
 
 digest() {
     sha256sum | cut -c1-64
