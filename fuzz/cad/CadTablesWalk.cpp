@@ -86,7 +86,8 @@ void WalkCadTables(std::unique_ptr<CadDrawing> drawing, const std::string& fileN
         return std::move(*pending);
     };
     // DWG drawings come through the reader the cache asks for by their name.
-    readers.readLibrary = [pending](const std::string&, int32_t, std::string&) {
+    readers.readLibrary = [pending](const std::string&, int32_t, const CadReadOptions&,
+                                   std::string&) {
         return std::move(*pending);
     };
     DrawingCache cache(readers);

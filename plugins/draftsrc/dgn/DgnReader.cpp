@@ -16,6 +16,7 @@
 #include "plugins/draftsrc/dgn/DgnElementConverter.h"
 #include "plugins/draftsrc/dgn/DgnLinkageReader.h"
 #include "plugins/draftsrc/dgn/DgnTags.h"
+#include "plugins/draftsrc/model/CadCurveBudget.h"
 #include "plugins/draftsrc/model/CadFileBytes.h"
 #include "plugins/draftsrc/model/CadPathSets.h"
 
@@ -63,8 +64,7 @@ class DgnFileReader {
           size_(size),
           drawing_(drawing),
           converter_(design_, drawing.arena),
-          curvePointRoom_(std::min<uint64_t>(uint64_t{size} * 4 + (uint64_t{1} << 16),
-                                             uint64_t{1} << 24)) {
+          curvePoints_(size) {
         drawing.readWhole = options.whole;
     }
 
@@ -114,9 +114,8 @@ class DgnFileReader {
     CadPoint3 reference_;           // of the last converted element
     uint32_t lastAssociation_ = 0;  // 0 for none
     std::array<bool, kLevelCount> levelNamed_{};
-    // Points that tracing B-splines may still add: a generous multiple of
-    // the file's size, so that a small file cannot ask for gigabytes.
-    uint64_t curvePointRoom_;
+    // Points that tracing B-splines may still add.
+    CadCurveBudget curvePoints_;
 
     DgnTagSets tagSets_;
     struct PendingTag {
@@ -427,9 +426,9 @@ bool DgnFileReader::ReadBSpline(std::size_t length, CadEntity*& record, CadPoint
     std::vector<CadPoint3> points;
     std::vector<int32_t> partStarts;
     const std::size_t room = static_cast<std::size_t>(
-        std::min<uint64_t>(kMaxBSplinePoints, curvePointRoom_));
+        std::min<uint64_t>(kMaxBSplinePoints, curvePoints_.Room()));
     spline.Trace(room, points, partStarts);
-    curvePointRoom_ -= std::min<uint64_t>(curvePointRoom_, points.size());
+    curvePoints_.Spend(points.size());
     if (points.empty()) {
         return !ended_;
     }

@@ -11,12 +11,13 @@ namespace draftsrc {
 namespace {
 
 std::unique_ptr<CadDrawing> ReadWithLibrary(const DrawingReaders& readers, const std::string& path,
-                                            int32_t sourceKind, std::string& reason) {
+                                            int32_t sourceKind, const CadReadOptions& options,
+                                            std::string& reason) {
     if (!readers.readLibrary) {
         reason = "no reader for this kind of drawing";
         return nullptr;
     }
-    return readers.readLibrary(path, sourceKind, reason);
+    return readers.readLibrary(path, sourceKind, options, reason);
 }
 
 std::unique_ptr<CadDrawing> ReadWith(const DrawingReaders::Reader& reader, const std::string& path,
@@ -31,7 +32,7 @@ std::unique_ptr<CadDrawing> ReadWith(const DrawingReaders::Reader& reader, const
 std::unique_ptr<CadDrawing> ChooseReader(const std::string& path, const DrawingReaders& readers,
                                          const CadReadOptions& options, std::string& reason) {
     if (path.size() < 4) {
-        return ReadWithLibrary(readers, path, kCadSourceByContent, reason);
+        return ReadWithLibrary(readers, path, kCadSourceByContent, options, reason);
     }
     const std::string_view extension = std::string_view(path).substr(path.size() - 3);
     if (extension == "dxf" || extension == "DXF") {
@@ -41,12 +42,12 @@ std::unique_ptr<CadDrawing> ChooseReader(const std::string& path, const DrawingR
         return ReadWith(readers.readDgn, path, options, reason);
     }
     if (extension == "dwg" || extension == "DWG") {
-        return ReadWithLibrary(readers, path, kCadSourceDwg, reason);
+        return ReadWithLibrary(readers, path, kCadSourceDwg, options, reason);
     }
     if (readers.isDgnFile && readers.isDgnFile(path)) {
         return ReadWith(readers.readDgn, path, options, reason);
     }
-    return ReadWithLibrary(readers, path, kCadSourceByContent, reason);
+    return ReadWithLibrary(readers, path, kCadSourceByContent, options, reason);
 }
 
 }  // namespace
@@ -61,8 +62,9 @@ const DrawingReaders& StandardDrawingReaders() {
             return ReadDgnDrawing(path, options);
         };
         standard.isDgnFile = [](const std::string& path) { return IsDgnFile(path); };
-        standard.readLibrary = [](const std::string& path, int32_t sourceKind, std::string& error) {
-            return ReadDwgDrawing(path, sourceKind, error);
+        standard.readLibrary = [](const std::string& path, int32_t sourceKind,
+                                  const CadReadOptions& options, std::string& error) {
+            return ReadDwgDrawing(path, sourceKind, error, options);
         };
         return standard;
     }();

@@ -20,7 +20,7 @@ struct DrawingReaders {
     // The DWG reader, with the source kind the drawing is to carry; a null
     // drawing comes with the reason in `error`.
     std::function<std::unique_ptr<CadDrawing>(const std::string& path, int32_t sourceKind,
-                                              std::string& error)>
+                                              const CadReadOptions& options, std::string& error)>
         readLibrary;
     // Called once before the first drawing is opened.
     std::function<void()> initialiseLibrary;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -113,5 +114,15 @@ class DwgBitReader {
     uint64_t end_ = 0;
     bool failed_ = false;
 };
+
+// A count read from an object, never more items than the bits left in
+// `reader` could hold at `bitsEach` bits an item (and never negative).
+inline int32_t DwgBoundedCount(int64_t count, const DwgBitReader& reader, uint64_t bitsEach) {
+    if (count <= 0) {
+        return 0;
+    }
+    return static_cast<int32_t>(
+        std::min<uint64_t>(static_cast<uint64_t>(count), reader.BitsLeft() / bitsEach));
+}
 
 }  // namespace draftsrc

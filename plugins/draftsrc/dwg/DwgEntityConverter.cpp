@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
+#include <utility>
+
+#include "plugins/draftsrc/model/CadMultilineElements.h"
 
 namespace draftsrc {
 
@@ -21,16 +25,6 @@ int IndexOr(const std::unordered_map<uint64_t, int>& index, uint64_t handle, int
     return found == index.end() ? fallback : found->second;
 }
 
-// A count read from an object never asks for more items than the bits left
-// in it could hold at `bitsEach` bits an item.
-int32_t BoundedCount(int64_t count, const DwgBitReader& reader, uint64_t bitsEach) {
-    if (count <= 0) {
-        return 0;
-    }
-    return static_cast<int32_t>(
-        std::min<uint64_t>(static_cast<uint64_t>(count), reader.BitsLeft() / bitsEach));
-}
-
 }  // namespace
 
 template <class T>
@@ -48,16 +42,49 @@ T* DwgEntityConverter::NewBareRecord(int32_t kind) {
     return record;
 }
 
+// Kinds numbered by the classes section go by their class's DXF name.
 int32_t DwgEntityConverter::TypeOf(int32_t type) const {
     if (type < 500) {
         return type;
     }
+    static constexpr std::pair<std::string_view, int32_t> kClassKinds[] = {
+        {"LWPOLYLINE", kDwgLwPolyline},
+        {"HATCH", kDwgHatch},
+        {"MULTILEADER", kDwgMultiLeader},
+    };
     const auto found = classes_.find(type);
-    return found != classes_.end() && found->second == "LWPOLYLINE" ? kDwgLwPolyline : type;
+    if (found != classes_.end()) {
+        for (const auto& [name, kind] : kClassKinds) {
+            if (found->second == name) {
+                return kind;
+            }
+        }
+    }
+    return type;
 }
 
 bool DwgEntityConverter::IsEntityType(int32_t type) const {
-    switch (TypeOf(type)) {
+    const int32_t kind = TypeOf(type);
+    if (drawing_.readWhole) {
+        switch (kind) {
+            case kDwgAttDef:
+            case kDwgDimensionOrdinate:
+            case kDwgDimensionLinear:
+            case kDwgDimensionAligned:
+            case kDwgDimensionAngular3Point:
+            case kDwgDimensionAngular2Line:
+            case kDwgDimensionRadius:
+            case kDwgDimensionDiameter:
+            case kDwgSpline:
+            case kDwgLeader:
+            case kDwgHatch:
+            case kDwgMultiLeader:
+                return true;
+            default:
+                break;
+        }
+    }
+    switch (kind) {
         case kDwgText:
         case kDwgAttrib:
         case kDwgBlock:
@@ -144,6 +171,33 @@ CadEntity* DwgEntityConverter::Convert(DwgObject& object, DwgEntityLinks& links)
             break;
         case kDwgAttrib:
             record = Text(object, header, true);
+            break;
+        case kDwgAttDef:  // the attribute's fields, its default value as the value
+            record = Text(object, header, true);
+            if (record != nullptr) {
+                record->kind = kCadAttributeDefinition;
+            }
+            break;
+        case kDwgDimensionOrdinate:
+        case kDwgDimensionLinear:
+        case kDwgDimensionAligned:
+        case kDwgDimensionAngular3Point:
+        case kDwgDimensionAngular2Line:
+        case kDwgDimensionRadius:
+        case kDwgDimensionDiameter:
+            record = ReadDwgDimension(object, header, whole_);
+            break;
+        case kDwgSpline:
+            record = ReadDwgSpline(object, header, whole_);
+            break;
+        case kDwgHatch:
+            record = ReadDwgHatch(object, header, whole_);
+            break;
+        case kDwgLeader:
+            record = ReadDwgLeader(object, header, whole_);
+            break;
+        case kDwgMultiLeader:
+            record = ReadDwgMultiLeader(object, header, whole_);
             break;
         case kDwgInsert:
             record = Insert(object, header, false, links);
@@ -448,7 +502,7 @@ void DwgEntityConverter::ReadOwned(DwgObject& o, int32_t ownedCount, bool hasSeq
             links.lastOwned = o.NextHandle();
         }
     } else {
-        const int32_t count = BoundedCount(ownedCount, o.handles, 8);
+        const int32_t count = DwgBoundedCount(ownedCount, o.handles, 8);
         links.owned.reserve(static_cast<std::size_t>(count));
         for (int32_t i = 0; i < count; ++i) {
             links.owned.push_back(o.NextHandle());
@@ -715,7 +769,8 @@ CadEntity* DwgEntityConverter::MText(DwgObject& o, CadGraphic h) {
     return record;
 }
 
-// The base point comes first, then the vertices.
+// The base point comes first, then the vertices. Read whole, the record
+// is every element line instead.
 CadEntity* DwgEntityConverter::MLine(DwgObject& o, CadGraphic h) {
     DwgBitReader& d = o.data;
     d.BitDouble();  // scale
@@ -724,25 +779,44 @@ CadEntity* DwgEntityConverter::MLine(DwgObject& o, CadGraphic h) {
     d.BitDouble3();  // extrusion
     const int16_t openClosed = d.BitShort();
     const int lines = d.RawChar();
-    const int32_t count = BoundedCount(static_cast<uint16_t>(d.BitShort()), d, 3 * 3 * 2) + 1;
-    std::vector<CadPoint3> points;
-    points.reserve(static_cast<std::size_t>(count));
-    points.push_back(base);
-    for (int32_t i = 1; i < count && !d.Failed(); ++i) {
-        points.push_back(d.BitDouble3());
-        d.BitDouble3();  // direction
-        d.BitDouble3();  // miter
+    const int32_t count = DwgBoundedCount(static_cast<uint16_t>(d.BitShort()), d, 3 * 3 * 2);
+    std::vector<CadMultilineVertex> vertices;
+    vertices.reserve(static_cast<std::size_t>(count));
+    for (int32_t i = 0; i < count && !d.Failed(); ++i) {
+        CadMultilineVertex& vertex = vertices.emplace_back();
+        vertex.position = d.BitDouble3();
+        vertex.direction = d.BitDouble3();
+        vertex.miter = d.BitDouble3();
         for (int line = 0; line < lines && !d.Failed(); ++line) {
+            CadMultilineVertex::Element element;
+            // The segment's parameters (offset, start, breaks), then the area fill's.
             for (int list = 0; list < 2; ++list) {
-                const int32_t parameters = BoundedCount(d.BitShort(), d, 2);
+                const int32_t parameters = DwgBoundedCount(d.BitShort(), d, 2);
                 for (int32_t p = 0; p < parameters; ++p) {
-                    d.BitDouble();
+                    const double value = d.BitDouble();
+                    if (list == 0 && p < 2) {
+                        (p == 0 ? element.offset : element.start) = value;
+                    }
                 }
+            }
+            if (vertex.elements.size() < kCadMultilineMaxElements) {
+                vertex.elements.push_back(element);
             }
         }
     }
     h.elevation = base.z;
-    const int32_t closed = openClosed == 3 ? 1 : 0;
+    const bool closed = openClosed == 3;
+    if (drawing_.readWhole) {
+        h.elevation = 0;  // as a multiline's elements are read from DXF
+        return NewMultilineElements(drawing_.arena, h, vertices, static_cast<std::size_t>(lines),
+                                    closed, whole_.curvePoints);
+    }
+    std::vector<CadPoint3> points;
+    points.reserve(vertices.size() + 1);
+    points.push_back(base);
+    for (const CadMultilineVertex& vertex : vertices) {
+        points.push_back(vertex.position);
+    }
     if (flat_) {
         auto* record = NewRecord<CadFlatMultiline>(kCadFlatMultiline, h);
         record->vertices = drawing_.arena.NewArray<CadPoint2>(points.size());
@@ -750,14 +824,14 @@ CadEntity* DwgEntityConverter::MLine(DwgObject& o, CadGraphic h) {
             record->vertices[i] = {points[i].x, points[i].y};
         }
         record->vertexCount = static_cast<int32_t>(points.size());
-        record->closed = closed;
+        record->closed = closed ? 1 : 0;
         return record;
     }
     auto* record = NewRecord<Cad3DMultiline>(kCad3DMultiline, h);
     record->vertices = drawing_.arena.NewArray<CadPoint3>(points.size());
     std::copy(points.begin(), points.end(), record->vertices);
     record->vertexCount = static_cast<int32_t>(points.size());
-    record->closed = closed;
+    record->closed = closed ? 1 : 0;
     return record;
 }
 
@@ -778,13 +852,13 @@ CadEntity* DwgEntityConverter::LwPolyline(DwgObject& o, CadGraphic h) {
     if ((flags & 1) != 0) {
         normal = d.BitDouble3();
     }
-    const int32_t count = BoundedCount(d.BitLong(), d, 4);
-    const int32_t bulges = (flags & 16) != 0 ? BoundedCount(d.BitLong(), d, 2) : 0;
+    const int32_t count = DwgBoundedCount(d.BitLong(), d, 4);
+    const int32_t bulges = (flags & 16) != 0 ? DwgBoundedCount(d.BitLong(), d, 2) : 0;
     int32_t identifiers = 0;
     if (o.From(DwgRelease::R2010) && (flags & 1024) != 0) {
-        identifiers = BoundedCount(d.BitLong(), d, 2);
+        identifiers = DwgBoundedCount(d.BitLong(), d, 2);
     }
-    const int32_t widths = (flags & 32) != 0 ? BoundedCount(d.BitLong(), d, 4) : 0;
+    const int32_t widths = (flags & 32) != 0 ? DwgBoundedCount(d.BitLong(), d, 4) : 0;
     auto* vertices = drawing_.arena.NewArray<CadBulgeVertex>(static_cast<std::size_t>(count));
     for (int32_t i = 0; i < count; ++i) {
         if (i == 0 || !o.From(DwgRelease::R2000)) {

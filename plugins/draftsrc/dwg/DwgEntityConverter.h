@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "plugins/draftsrc/dwg/DwgObject.h"
+#include "plugins/draftsrc/dwg/DwgWholeEntities.h"
 #include "plugins/draftsrc/model/CadDrawing.h"
 
 namespace draftsrc {
@@ -31,12 +32,19 @@ struct DwgEntityLinks {
 };
 
 // Converts one entity object into its drawing-model record, or null for the
-// kinds the model has no record for. `flat` is the drawing's flat decision.
+// kinds the model has no record for. `flat` is the drawing's flat decision;
+// a drawing read whole (its readWhole set) also takes the kinds only that
+// reading takes, tracing their curves within `curvePoints`.
 class DwgEntityConverter {
   public:
     DwgEntityConverter(CadDrawing& drawing, const DwgTableIndex& tables,
-                       const std::unordered_map<int32_t, std::string>& classes, bool flat)
-        : drawing_(drawing), tables_(tables), classes_(classes), flat_(flat) {}
+                       const std::unordered_map<int32_t, std::string>& classes, bool flat,
+                       CadCurveBudget& curvePoints)
+        : drawing_(drawing),
+          tables_(tables),
+          classes_(classes),
+          flat_(flat),
+          whole_{drawing, curvePoints, tables.blocks} {}
 
     // The object must be open and be an entity; its common data is read
     // here. `polylineElevation` is the z of the 2D polyline a vertex
@@ -75,6 +83,7 @@ class DwgEntityConverter {
     const DwgTableIndex& tables_;
     const std::unordered_map<int32_t, std::string>& classes_;
     bool flat_;
+    DwgWholeContext whole_;
 };
 
 }  // namespace draftsrc

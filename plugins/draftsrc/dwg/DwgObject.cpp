@@ -57,10 +57,19 @@ bool DwgObject::Open(const DwgSections& sections, uint64_t offset) {
 }
 
 void DwgObject::SkipExtendedData() {
+    extendedStart_ = data.Position();
     for (int16_t size = data.BitShort(); size != 0 && !data.Failed(); size = data.BitShort()) {
         data.Handle();
         data.Seek(data.Position() + static_cast<uint64_t>(static_cast<uint16_t>(size)) * 8);
     }
+    extendedEnd_ = data.Position();
+}
+
+DwgBitReader DwgObject::ExtendedData() const {
+    DwgBitReader extended = data;
+    extended.Seek(extendedStart_);
+    extended.SetEnd(extendedEnd_);
+    return extended;
 }
 
 void DwgObject::ReadOwnerReactorsDictionary(int32_t reactors, bool hasDictionary, bool ownerPresent,

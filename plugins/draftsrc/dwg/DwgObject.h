@@ -13,6 +13,7 @@ namespace draftsrc {
 enum DwgObjectType : int32_t {
     kDwgText = 1,
     kDwgAttrib = 2,
+    kDwgAttDef = 3,
     kDwgBlock = 4,
     kDwgEndBlock = 5,
     kDwgSeqEnd = 6,
@@ -28,6 +29,13 @@ enum DwgObjectType : int32_t {
     kDwgArc = 17,
     kDwgCircle = 18,
     kDwgLine = 19,
+    kDwgDimensionOrdinate = 20,
+    kDwgDimensionLinear = 21,
+    kDwgDimensionAligned = 22,
+    kDwgDimensionAngular3Point = 23,
+    kDwgDimensionAngular2Line = 24,
+    kDwgDimensionRadius = 25,
+    kDwgDimensionDiameter = 26,
     kDwgPoint = 27,
     kDwg3DFace = 28,
     kDwgPolylinePFace = 29,
@@ -36,7 +44,9 @@ enum DwgObjectType : int32_t {
     kDwgTrace = 32,
     kDwgShape = 33,
     kDwgEllipse = 35,
+    kDwgSpline = 36,
     kDwgMText = 44,
+    kDwgLeader = 45,
     kDwgMLine = 47,
     kDwgBlockControl = 48,
     kDwgBlockHeader = 49,
@@ -47,6 +57,10 @@ enum DwgObjectType : int32_t {
     kDwgLinetypeControl = 56,
     kDwgLinetype = 57,
     kDwgLwPolyline = 77,
+    kDwgHatch = 78,
+    // Kinds only the classes section numbers, by a number of their own
+    // above every object type.
+    kDwgMultiLeader = 0x10000,
 };
 
 // The entity prefix every entity shares.
@@ -86,6 +100,10 @@ class DwgObject {
     bool From(DwgRelease first) const {
         return static_cast<int>(release_) >= static_cast<int>(first);
     }
+    // A reader on the object's extended data: for each application a size
+    // (a bit short, 0 after the last), the application's handle and that
+    // many bytes of data items.
+    DwgBitReader ExtendedData() const;
     // A handle of the handle stream, resolved against this object's handle.
     uint64_t NextHandle() { return handles.Handle().Resolve(handle); }
     bool Failed() const { return data.Failed() || strings_.Failed() || handles.Failed(); }
@@ -100,6 +118,8 @@ class DwgObject {
     DwgBitReader strings_;
     DwgRelease release_ = DwgRelease::R2000;
     uint64_t handleStart_ = 0;
+    uint64_t extendedStart_ = 0;
+    uint64_t extendedEnd_ = 0;
     bool separateTexts_ = false;
 };
 

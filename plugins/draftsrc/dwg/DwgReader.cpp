@@ -23,6 +23,7 @@ struct Chain {
     CadEntity* first = nullptr;
     CadEntity* last = nullptr;
 
+    // The record and those it brings along (a multileader's text).
     void Append(CadEntity* record) {
         if (last != nullptr) {
             last->next = record;
@@ -30,6 +31,9 @@ struct Chain {
             first = record;
         }
         last = record;
+        while (last->next != nullptr) {
+            last = last->next;
+        }
     }
 };
 
@@ -45,11 +49,11 @@ class DwgDrawingBuilder {
   public:
     DwgDrawingBuilder(const DwgSections& sections, const DwgObjectMap& map,
                       const std::unordered_map<int32_t, std::string>& classes, CadDrawing& drawing,
-                      bool flat)
+                      bool flat, CadCurveBudget& curvePoints)
         : sections_(sections),
           map_(map),
           drawing_(drawing),
-          converter_(drawing, tables_, classes, flat),
+          converter_(drawing, tables_, classes, flat, curvePoints),
           converted_(map.entries.size(), 0) {}
 
     void Build();
@@ -434,7 +438,7 @@ std::string ReleaseError(std::span<const uint8_t> file) {
 }
 
 std::unique_ptr<CadDrawing> ReadImage(std::span<const uint8_t> file, int32_t sourceKind,
-                                      std::string& error) {
+                                      const CadReadOptions& options, std::string& error) {
     const std::optional<DwgRelease> release = DwgReleaseFromMagic(file);
     if (!release) {
         error = ReleaseError(file);
@@ -463,7 +467,9 @@ std::unique_ptr<CadDrawing> ReadImage(std::span<const uint8_t> file, int32_t sou
         depth <= 0.01 * std::fabs(hi.x - lo.x) && depth <= 0.01 * std::fabs(hi.y - lo.y);
     drawing->threeDimensional = !flat;
     drawing->sourceKind = sourceKind;
-    DwgDrawingBuilder(sections, map, classes, *drawing, flat).Build();
+    drawing->readWhole = options.whole;
+    CadCurveBudget curvePoints(file.size());
+    DwgDrawingBuilder(sections, map, classes, *drawing, flat, curvePoints).Build();
     // An object page that the drawing needed and that does not hold damages
     // the drawing as a damaged map does.
     if (sections.objectPages != nullptr && !sections.objectPages->Failure().empty()) {
@@ -476,18 +482,19 @@ std::unique_ptr<CadDrawing> ReadImage(std::span<const uint8_t> file, int32_t sou
 }  // namespace
 
 std::unique_ptr<CadDrawing> ReadDwgDrawingFromMemory(const unsigned char* data, std::size_t size,
-                                                     int32_t sourceKind, std::string& error) {
-    return ReadImage({data, size}, sourceKind, error);
+                                                     int32_t sourceKind, std::string& error,
+                                                     const CadReadOptions& options) {
+    return ReadImage({data, size}, sourceKind, options, error);
 }
 
 std::unique_ptr<CadDrawing> ReadDwgDrawing(const std::string& path, int32_t sourceKind,
-                                           std::string& error) {
+                                           std::string& error, const CadReadOptions& options) {
     const std::optional<CadFileBytes> bytes = ReadCadFileBytes(path);
     if (!bytes) {
         error = "cannot open the file";
         return nullptr;
     }
-    return ReadImage({bytes->data.get(), bytes->size}, sourceKind, error);
+    return ReadImage({bytes->data.get(), bytes->size}, sourceKind, options, error);
 }
 
 }  // namespace draftsrc

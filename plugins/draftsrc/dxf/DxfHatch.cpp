@@ -1,63 +1,35 @@
-#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "plugins/draftsrc/dxf/DxfWholeEntities.h"
-#include "plugins/draftsrc/model/CadArcs.h"
-#include "plugins/draftsrc/model/SplineCurve.h"
+#include "plugins/draftsrc/model/CadHatchPaths.h"
 
-// HATCH: each boundary path becomes one closed part. A path is either a
-// polyline (vertices with bulges) or a chain of edges: lines, circular arcs,
-// elliptic arcs and splines. Points are in the hatch's own plane at its
-// elevation and are turned into world coordinates at the end.
-//
-// The groups are positional: 91 counts the paths, 92 starts one, 72 starts
-// an edge (or tells a polyline path whether it has bulges), and everything
-// after the hatch style (75) describes the pattern and seed points.
+// HATCH: each boundary path becomes one closed part, traced by the drawing
+// model's hatch tracer. The groups are positional: 91 counts the paths, 92
+// starts one, 72 starts an edge (or tells a polyline path whether it has
+// bulges), and everything after the hatch style (75) describes the pattern
+// and seed points.
 
 namespace draftsrc {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kRadiansPerDegree = kPi / 180;
+constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180;
 constexpr int32_t kPolylinePath = 2;
-// Edges and vertices of one hatch beyond this are dropped; no drawing
-// program writes more.
-constexpr std::size_t kMaxHatchValues = std::size_t{1} << 20;
-// Points of one hatch; the part indexes stay well inside 32 bits.
-constexpr std::size_t kMaxHatchPoints = std::size_t{1} << 24;
-// Points one spline edge may trace.
-constexpr std::size_t kMaxEdgeSplinePoints = 4096;
-
-enum EdgeType { kNoEdge = 0, kLineEdge = 1, kArcEdge = 2, kEllipseEdge = 3, kSplineEdge = 4 };
-
-struct Edge {
-    int type = kNoEdge;
-    double x[2] = {0, 0}, y[2] = {0, 0};  // 10/20 and 11/21
-    double radius = 0;                    // 40: radius, or minor-to-major ratio
-    double start = 0, end = 0;            // 50, 51 in degrees
-    bool counterClockwise = true;         // 73
-    int degree = 3;                       // 94
-    std::vector<CadPoint3> poles;         // 10/20 of a spline edge
-    std::vector<CadPoint3> fitPoints;     // 11/21 of a spline edge
-    std::vector<double> knots;            // 40 of a spline edge
-    std::vector<double> weights;          // 42 of a spline edge
-};
 
 struct Path {
-    int32_t flags = 0;
     bool polyline = false;
     bool hasBulges = false;
     bool closed = false;
     std::vector<CadBulgeVertex> vertices;  // a polyline path
-    Edge edge;                             // the edge being read
+    CadHatchEdge edge;                     // the edge being read
 };
 
 class HatchReader {
   public:
-    explicit HatchReader(DxfFamilyContext& context) : context_(context) {}
+    explicit HatchReader(DxfFamilyContext& context)
+        : context_(context), tracer_(context.Budget()) {}
 
     CadEntity* Read();
 
@@ -66,18 +38,12 @@ class HatchReader {
     void ReadEdgeGroup(int16_t code, double value);
     void FinishEdge();
     void FinishPath();
-    void Emit(double x, double y);
-    void TraceEdgeArc(const Edge& edge);
-    void TraceEdgeSpline(const Edge& edge);
-    void CloseRing();
 
     DxfFamilyContext& context_;
-    std::vector<CadPoint3> points_;
-    std::vector<int32_t> partStarts_;
+    CadHatchTracer tracer_;
     Path path_;
     bool inPath_ = false;
     bool patternStarted_ = false;
-    double elevation_ = 0;
     CadPoint3 normal_{0, 0, 1};
     std::string pattern_;
     int32_t solid_ = 0;
@@ -99,10 +65,9 @@ CadEntity* HatchReader::Read() {
             if (code == 92) {
                 FinishPath();
                 inPath_ = true;
-                partStarts_.push_back(static_cast<int32_t>(points_.size()));
+                tracer_.StartPath();
                 path_ = Path{};
-                path_.flags = reader.ReadInt32();
-                path_.polyline = (path_.flags & kPolylinePath) != 0;
+                path_.polyline = (reader.ReadInt32() & kPolylinePath) != 0;
                 continue;
             }
             if (inPath_) {
@@ -116,7 +81,7 @@ CadEntity* HatchReader::Read() {
                 break;
             case 30:
                 if (!inPath_ && !patternStarted_) {
-                    elevation_ = reader.ReadReal();
+                    tracer_.SetElevation(reader.ReadReal());
                 } else {
                     reader.SkipValue();
                 }
@@ -139,14 +104,7 @@ CadEntity* HatchReader::Read() {
         }
     }
     FinishPath();
-    // Plane coordinates into world ones, unless the plane is the world's.
-    if (normal_.x != 0 || normal_.y != 0 || normal_.z != 1) {
-        const CadMatrix3 axes = AxesMatrix(normal_);
-        for (CadPoint3& p : points_) {
-            p = ToWorld(p, axes);
-        }
-    }
-    CadPathSet* hatch = NewPathSet(context_, kCadHatch, points_, partStarts_);
+    CadPathSet* hatch = tracer_.Record(context_.Arena(), context_.header, normal_);
     hatch->name = context_.state.CopyText(pattern_);
     hatch->flags = solid_ & 1;
     return hatch;
@@ -163,7 +121,7 @@ void HatchReader::ReadPathGroup(int16_t code) {
                 path_.closed = reader.ReadInt16() != 0;
                 return;
             case 10:
-                if (path_.vertices.size() < kMaxHatchValues) {
+                if (path_.vertices.size() < kCadHatchMaxValues) {
                     path_.vertices.push_back({reader.ReadReal(), 0, 0});
                 } else {
                     reader.SkipValue();
@@ -191,7 +149,6 @@ void HatchReader::ReadPathGroup(int16_t code) {
     switch (code) {
         case 72:
             FinishEdge();
-            path_.edge = Edge{};
             path_.edge.type = reader.ReadInt16();
             return;
         case 10:
@@ -215,10 +172,10 @@ void HatchReader::ReadPathGroup(int16_t code) {
 }
 
 void HatchReader::ReadEdgeGroup(int16_t code, double value) {
-    Edge& edge = path_.edge;
-    const bool spline = edge.type == kSplineEdge;
+    CadHatchEdge& edge = path_.edge;
+    const bool spline = edge.type == kCadHatchSplineEdge;
     const auto append = [](auto& list, auto item) {
-        if (list.size() < kMaxHatchValues) {
+        if (list.size() < kCadHatchMaxValues) {
             list.push_back(item);
         }
     };
@@ -227,12 +184,12 @@ void HatchReader::ReadEdgeGroup(int16_t code, double value) {
             if (spline) {
                 append(edge.poles, CadPoint3{value, 0, 0});
             } else {
-                edge.x[0] = value;
+                edge.point[0].x = value;
             }
             break;
         case 20:
             if (!spline) {
-                edge.y[0] = value;
+                edge.point[0].y = value;
             } else if (!edge.poles.empty()) {
                 edge.poles.back().y = value;
             }
@@ -241,12 +198,12 @@ void HatchReader::ReadEdgeGroup(int16_t code, double value) {
             if (spline) {
                 append(edge.fitPoints, CadPoint3{value, 0, 0});
             } else {
-                edge.x[1] = value;
+                edge.point[1].x = value;
             }
             break;
         case 21:
             if (!spline) {
-                edge.y[1] = value;
+                edge.point[1].y = value;
             } else if (!edge.fitPoints.empty()) {
                 edge.fitPoints.back().y = value;
             }
@@ -264,10 +221,10 @@ void HatchReader::ReadEdgeGroup(int16_t code, double value) {
             }
             break;
         case 50:
-            edge.start = value;
+            edge.start = value * kRadiansPerDegree;
             break;
         case 51:
-            edge.end = value;
+            edge.end = value * kRadiansPerDegree;
             break;
         case 73:
             edge.counterClockwise = value != 0;  // a spline's rational flag, unused
@@ -280,97 +237,9 @@ void HatchReader::ReadEdgeGroup(int16_t code, double value) {
     }
 }
 
-void HatchReader::Emit(double x, double y) {
-    if (points_.size() >= kMaxHatchPoints) {
-        return;
-    }
-    if (points_.size() > static_cast<std::size_t>(partStarts_.back())) {
-        const CadPoint3& last = points_.back();
-        if (last.x == x && last.y == y) {
-            return;  // where one edge ends the next begins
-        }
-    }
-    points_.push_back({x, y, elevation_});
-}
-
-// A clockwise edge keeps the angles of its mirror image: it runs from -start
-// to -end.
-void HatchReader::TraceEdgeArc(const Edge& edge) {
-    const bool ellipse = edge.type == kEllipseEdge;
-    const double major = ellipse ? std::hypot(edge.x[1], edge.y[1]) : edge.radius;
-    const double minor = ellipse ? major * edge.radius : edge.radius;
-    double start = edge.start * kRadiansPerDegree;
-    double end = edge.end * kRadiansPerDegree;
-    if (edge.counterClockwise) {
-        if (end < start) {
-            end += 2 * kPi;
-        }
-    } else {
-        start = -start;
-        end = -end;
-        if (end > start) {
-            end -= 2 * kPi;
-        }
-    }
-    if (!std::isfinite(start) || !std::isfinite(end) || std::fabs(end - start) > 2 * kPi + 1e-9) {
-        return;
-    }
-    const CadArc arc{start, end,   ellipse ? std::atan2(edge.y[1], edge.x[1]) : 0,
-                     major, minor, {edge.x[0], edge.y[0]}};
-    // The arc rule gives at most 362 points; the file's budget decides.
-    const std::size_t room = context_.TakeCurvePoints(362);
-    std::size_t emitted = 0;
-    TraceArc(arc, room >= 362 ? 1 : 90, [&](double x, double y) {
-        if (emitted++ < std::max<std::size_t>(room, 6)) {
-            Emit(x, y);
-        }
-    });
-}
-
-void HatchReader::TraceEdgeSpline(const Edge& edge) {
-    std::vector<CadPoint3> traced;
-    const SplineCurve curve{edge.degree, edge.poles, edge.knots, edge.weights};
-    const std::size_t room = context_.TakeCurvePoints(kMaxEdgeSplinePoints);
-    if (!TraceSpline(curve, SplineTolerance(edge.poles), room, traced)) {
-        traced = edge.fitPoints.size() >= 2 ? edge.fitPoints : edge.poles;
-    }
-    for (const CadPoint3& p : traced) {
-        Emit(p.x, p.y);
-    }
-}
-
 void HatchReader::FinishEdge() {
-    const Edge& edge = path_.edge;
-    switch (edge.type) {
-        case kLineEdge:
-            Emit(edge.x[0], edge.y[0]);
-            Emit(edge.x[1], edge.y[1]);
-            break;
-        case kArcEdge:
-        case kEllipseEdge:
-            TraceEdgeArc(edge);
-            break;
-        case kSplineEdge:
-            TraceEdgeSpline(edge);
-            break;
-        default:
-            break;
-    }
-    path_.edge = Edge{};
-}
-
-void HatchReader::CloseRing() {
-    const std::size_t start = static_cast<std::size_t>(partStarts_.back());
-    if (points_.size() - start < 2) {
-        points_.resize(start);  // nothing that encloses anything
-        partStarts_.pop_back();
-        return;
-    }
-    const CadPoint3 first = points_[start];
-    const CadPoint3& last = points_.back();
-    if (first.x != last.x || first.y != last.y) {
-        points_.push_back(first);
-    }
+    tracer_.AddEdge(path_.edge);
+    path_.edge = CadHatchEdge{};
 }
 
 void HatchReader::FinishPath() {
@@ -379,22 +248,11 @@ void HatchReader::FinishPath() {
     }
     inPath_ = false;
     if (path_.polyline) {
-        const std::vector<CadBulgeVertex>& v = path_.vertices;
-        for (std::size_t i = 0; i < v.size(); ++i) {
-            const std::size_t to = i + 1 < v.size() ? i + 1 : 0;
-            const bool arc = path_.hasBulges && v[i].bulge != 0 && (to != 0 || path_.closed) &&
-                             context_.TakeCurvePoints(kBulgeArcMaxPoints) == kBulgeArcMaxPoints;
-            if (!arc) {
-                Emit(v[i].x, v[i].y);
-                continue;
-            }
-            TraceArc(BulgeArc({v[i].x, v[i].y}, {v[to].x, v[to].y}, v[i].bulge), kBulgeStepLimit,
-                     [&](double x, double y) { Emit(x, y); });
-        }
+        tracer_.AddPolyline(path_.vertices, path_.hasBulges, path_.closed);
     } else {
         FinishEdge();
     }
-    CloseRing();
+    tracer_.FinishPath();
 }
 
 }  // namespace

@@ -4,98 +4,31 @@
 #include <vector>
 
 #include "plugins/draftsrc/dxf/DxfWholeEntities.h"
+#include "plugins/draftsrc/model/CadLeaderLines.h"
 
-// LEADER and MULTILEADER: their lines, and an arrow head at the start of
-// each line drawn as a closed triangle (length the arrow size, width a
-// third of it, as the default closed arrow). A multileader's text becomes a
-// text record of its own that follows the lines in the entity list.
+// LEADER and MULTILEADER: their lines with arrow heads, drawn by the
+// drawing model's leader lines. A multileader's text becomes a text record
+// of its own that follows the lines in the entity list.
 
 namespace draftsrc {
 
 namespace {
 
-// Vertices of one leader beyond this are dropped; no drawing has more.
-constexpr std::size_t kMaxLeaderVertices = std::size_t{1} << 16;
-// The arrow size when neither the entity nor its style gives one.
-constexpr double kDefaultArrowSize = 0.18;
-
-class LeaderLines {
-  public:
-    void StartLine() {
-        if (points_.size() < kMaxLeaderVertices) {
-            starts_.push_back(static_cast<int32_t>(points_.size()));
-        }
+// Coordinates arrive one group at a time: x starts a vertex, y and z fill
+// the last one of the line.
+void SetCoordinate(CadLeaderLines& lines, int axis, double value) {
+    if (axis == 0) {
+        lines.Add({value, 0, 0});
+    } else if (CadPoint3* last = lines.LastOfLine()) {
+        (axis == 1 ? last->y : last->z) = value;
     }
-    // x starts a vertex, y and z fill the last one.
-    void Set(int axis, double value) {
-        if (starts_.empty()) {
-            return;
-        }
-        if (axis == 0) {
-            if (points_.size() < kMaxLeaderVertices) {
-                points_.push_back({value, 0, 0});
-            }
-        } else if (points_.size() > static_cast<std::size_t>(starts_.back())) {
-            (axis == 1 ? points_.back().y : points_.back().z) = value;
-        }
-    }
-    void Add(const CadPoint3& p) {
-        if (!starts_.empty() && points_.size() < kMaxLeaderVertices) {
-            points_.push_back(p);
-        }
-    }
-    // A closed triangle with its tip on each line's first vertex, pointing
-    // away from the second.
-    void AddArrowHeads(double size) {
-        if (!(size > 0) || !std::isfinite(size)) {
-            return;
-        }
-        const std::size_t lines = starts_.size();
-        for (std::size_t i = 0; i < lines; ++i) {
-            const std::size_t start = static_cast<std::size_t>(starts_[i]);
-            const std::size_t end =
-                i + 1 < lines ? static_cast<std::size_t>(starts_[i + 1]) : points_.size();
-            if (end - start < 2) {
-                continue;
-            }
-            const CadPoint3 tip = points_[start];
-            const CadPoint3 next = points_[start + 1];
-            const double length = std::hypot(next.x - tip.x, next.y - tip.y);
-            if (!(length > 0)) {
-                continue;
-            }
-            const double ux = (next.x - tip.x) / length, uy = (next.y - tip.y) / length;
-            const double bx = tip.x + ux * size, by = tip.y + uy * size;
-            const double half = size / 6;
-            heads_.push_back({tip,
-                              {bx - uy * half, by + ux * half, tip.z},
-                              {bx + uy * half, by - ux * half, tip.z}});
-        }
-    }
-    CadPathSet* Record(DxfFamilyContext& context, int32_t kind) {
-        std::vector<CadPoint3> points = points_;
-        std::vector<int32_t> starts = starts_;
-        for (const Head& head : heads_) {
-            starts.push_back(static_cast<int32_t>(points.size()));
-            points.insert(points.end(), {head.tip, head.left, head.right, head.tip});
-        }
-        return NewPathSet(context, kind, points, starts);
-    }
-
-  private:
-    struct Head {
-        CadPoint3 tip, left, right;
-    };
-    std::vector<CadPoint3> points_;
-    std::vector<int32_t> starts_;
-    std::vector<Head> heads_;
-};
+}
 
 // Extended data may override the dimension style's arrow size (41) and
 // scale (40): a 1070 group naming the variable, then its 1040 value.
 struct StyleOverrides {
     int16_t variable = 0;
-    double arrowSize = kDefaultArrowSize;
+    double arrowSize = kCadDefaultArrowSize;
     double scale = 1;
 
     bool Read(DxfGroupReader& reader, int16_t code) {
@@ -117,7 +50,7 @@ struct StyleOverrides {
 
 CadEntity* ReadDxfLeader(DxfFamilyContext& context) {
     DxfGroupReader& reader = context.state.groups;
-    LeaderLines lines;
+    CadLeaderLines lines;
     lines.StartLine();
     StyleOverrides style;
     bool arrowHead = true;
@@ -129,7 +62,7 @@ CadEntity* ReadDxfLeader(DxfFamilyContext& context) {
             case 10:
             case 20:
             case 30:
-                lines.Set(code / 10 - 1, reader.ReadReal());
+                SetCoordinate(lines, code / 10 - 1, reader.ReadReal());
                 break;
             case 71:
                 arrowHead = reader.ReadInt16() != 0;
@@ -142,7 +75,7 @@ CadEntity* ReadDxfLeader(DxfFamilyContext& context) {
     if (arrowHead) {
         lines.AddArrowHeads(style.ArrowSize());
     }
-    return lines.Record(context, kCadLeader);
+    return lines.Record(context.Arena(), context.header, kCadLeader);
 }
 
 // The groups of a multileader nest in blocks opened and closed by strings:
@@ -151,12 +84,12 @@ CadEntity* ReadDxfLeader(DxfFamilyContext& context) {
 // text itself.
 CadEntity* ReadDxfMultiLeader(DxfFamilyContext& context) {
     DxfGroupReader& reader = context.state.groups;
-    LeaderLines lines;
+    CadLeaderLines lines;
     enum class Block { kEntity, kContext, kLeader, kLine } block = Block::kEntity;
     CadPoint3 lastPoint, dogleg;
     bool hasLastPoint = false;
     double doglegLength = 0;
-    double arrowSize = kDefaultArrowSize;
+    double arrowSize = kCadDefaultArrowSize;
     double textHeight = 1;
     double textRotation = 0;
     int16_t attachment = 1;
@@ -264,7 +197,7 @@ CadEntity* ReadDxfMultiLeader(DxfFamilyContext& context) {
                 if (code == 305) {
                     block = Block::kLeader;
                 } else if (code == 10 || code == 20 || code == 30) {
-                    lines.Set(code / 10 - 1, reader.ReadReal());
+                    SetCoordinate(lines, code / 10 - 1, reader.ReadReal());
                     continue;
                 }
                 reader.SkipValue();
@@ -272,7 +205,7 @@ CadEntity* ReadDxfMultiLeader(DxfFamilyContext& context) {
         }
     }
     lines.AddArrowHeads(arrowSize);
-    CadPathSet* leader = lines.Record(context, kCadMultiLeader);
+    CadPathSet* leader = lines.Record(context.Arena(), context.header, kCadMultiLeader);
     if (!hasText || text.empty()) {
         return leader;
     }

@@ -10,6 +10,7 @@
 #include "plugins/draftsrc/dxf/DxfGroupReader.h"
 #include "plugins/draftsrc/dxf/DxfNameIndex.h"
 #include "plugins/draftsrc/model/CadCodePage.h"
+#include "plugins/draftsrc/model/CadCurveBudget.h"
 #include "plugins/draftsrc/model/CadDrawing.h"
 
 namespace draftsrc {
@@ -22,8 +23,7 @@ class DxfReadState {
         : groups(groups),
           drawing(drawing),
           vertexRoom(groups.RemainingBytes() / 8 + 1),
-          curvePointRoom(std::min<uint64_t>(groups.RemainingBytes() * 4 + (uint64_t{1} << 16),
-                                            uint64_t{1} << 24)) {}
+          curvePoints(groups.RemainingBytes()) {}
 
     // Layer index of a name; an unknown name is added as a new layer.
     int LayerIndex(std::string_view name);
@@ -60,10 +60,8 @@ class DxfReadState {
     // of it), so that many lists each claiming the rest of the file cannot
     // multiply the file's size in memory.
     uint64_t vertexRoom;
-    // Points that tracing curves (splines, hatch arcs) may still add: a
-    // generous multiple of the file's size, so that a small file of huge
-    // edge counts cannot ask for gigabytes.
-    uint64_t curvePointRoom;
+    // Points that tracing curves (splines, hatch arcs) may still add.
+    CadCurveBudget curvePoints;
 
   private:
     DxfNameIndex layerIndex_;

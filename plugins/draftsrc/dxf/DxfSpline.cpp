@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "plugins/draftsrc/dxf/DxfWholeEntities.h"
+#include "plugins/draftsrc/model/CadPathSets.h"
 #include "plugins/draftsrc/model/SplineCurve.h"
 
 // SPLINE: poles (10/20/30), knots (40), weights (41), fit points (11/21/31),
@@ -15,7 +16,6 @@ namespace {
 
 // No drawing program writes more; a file claiming more is cut there.
 constexpr std::size_t kMaxSplineValues = std::size_t{1} << 16;
-constexpr std::size_t kMaxSplinePoints = std::size_t{1} << 16;
 
 // Coordinates arrive one group at a time: x starts a point, y and z fill
 // the last one.
@@ -90,22 +90,11 @@ CadEntity* ReadDxfSpline(DxfFamilyContext& context) {
                 break;
         }
     }
-    std::vector<CadPoint3> points;
     const SplineCurve curve{degree, poles, knots, weights};
-    const std::size_t room = context.TakeCurvePoints(kMaxSplinePoints);
-    if (!TraceSpline(curve, SplineTolerance(poles), room, points)) {
-        // Fit points lie on the curve; failing those, the poles frame it.
-        points = fitPoints.size() >= 2 ? fitPoints : poles;
-    }
-    const bool closed = (flags & 1) != 0;
-    if (closed && points.size() > 2) {
-        const CadPoint3 first = points.front();
-        const CadPoint3 last = points.back();
-        if (first.x != last.x || first.y != last.y || first.z != last.z) {
-            points.push_back(first);
-        }
-    }
-    CadPathSet* spline = NewPathSet(context, kCadSpline, points, {0});
+    const std::vector<CadPoint3> points =
+        SplineEntityPath(curve, fitPoints, (flags & 1) != 0, context.Budget());
+    CadPathSet* spline =
+        NewCadPathSet(context.Arena(), context.header, kCadSpline, points, std::vector<int32_t>{0});
     spline->flags = flags;
     return spline;
 }

@@ -1,8 +1,6 @@
 #include "plugins/draftsrc/dxf/DxfWholeEntities.h"
 
-#include <algorithm>
-
-#include "plugins/draftsrc/model/CadPathSets.h"
+#include <utility>
 
 namespace draftsrc {
 
@@ -28,22 +26,6 @@ CadEntity* DxfWholeEntities::Parse(std::string_view name) {
         }
     }
     return nullptr;
-}
-
-std::size_t DxfFamilyContext::TakeCurvePoints(std::size_t wanted) {
-    const std::size_t taken =
-        static_cast<std::size_t>(std::min<uint64_t>(wanted, state.curvePointRoom));
-    state.curvePointRoom -= taken;
-    return taken;
-}
-
-CadPathSet* NewPathSet(DxfFamilyContext& context, int32_t kind,
-                       const std::vector<CadPoint3>& points,
-                       const std::vector<int32_t>& partStarts) {
-    CadPathSet* record = NewCadPathSet(context.state.drawing.arena, kind, points, partStarts);
-    static_cast<CadGraphic&>(*record) = context.header;
-    record->kind = kind;
-    return record;
 }
 
 }  // namespace draftsrc

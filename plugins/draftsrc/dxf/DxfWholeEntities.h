@@ -11,7 +11,8 @@
 // DIMENSION, LEADER, MULTILEADER, ATTDEF (as a text of its own, at the top
 // level; inserts do not draw them) and MLINE with every element line.
 // Each family reads its groups in a file of its own; they share the common
-// header groups of DxfEntityParser.
+// header groups of DxfEntityParser, and build their records with the
+// drawing model's tracers, as the DWG reader does.
 
 namespace draftsrc {
 
@@ -38,16 +39,10 @@ struct DxfFamilyContext {
 
     // Reads a header group (handle, layer, colour, ...); false for others.
     bool ReadCommon(int16_t code) { return common.ReadCommonGroup(code, header); }
-    // Points of curves traced while reading, taken from the file's budget:
-    // at most `wanted`, fewer once the budget runs low.
-    std::size_t TakeCurvePoints(std::size_t wanted);
+    DrawingArena& Arena() { return state.drawing.arena; }
+    // Points of curves traced while reading come from the file's budget.
+    CadCurveBudget& Budget() { return state.curvePoints; }
 };
-
-// Paths of points as one record of the drawing: parts start at the given
-// indexes. The points are copied into the drawing's arena.
-CadPathSet* NewPathSet(DxfFamilyContext& context, int32_t kind,
-                       const std::vector<CadPoint3>& points,
-                       const std::vector<int32_t>& partStarts);
 
 CadEntity* ReadDxfSpline(DxfFamilyContext& context);
 CadEntity* ReadDxfHatch(DxfFamilyContext& context);

@@ -17,4 +17,12 @@ CadPathSet* NewCadPathSet(DrawingArena& arena, int32_t kind, std::span<const Cad
     return record;
 }
 
+CadPathSet* NewCadPathSet(DrawingArena& arena, const CadGraphic& header, int32_t kind,
+                          std::span<const CadPoint3> points, std::span<const int32_t> partStarts) {
+    CadPathSet* record = NewCadPathSet(arena, kind, points, partStarts);
+    static_cast<CadGraphic&>(*record) = header;
+    record->kind = kind;
+    return record;
+}
+
 }  // namespace draftsrc

@@ -13,4 +13,8 @@ namespace draftsrc {
 CadPathSet* NewCadPathSet(DrawingArena& arena, int32_t kind, std::span<const CadPoint3> points,
                           std::span<const int32_t> partStarts);
 
+// The same with the given common header.
+CadPathSet* NewCadPathSet(DrawingArena& arena, const CadGraphic& header, int32_t kind,
+                          std::span<const CadPoint3> points, std::span<const int32_t> partStarts);
+
 }  // namespace draftsrc

@@ -182,4 +182,30 @@ bool TraceSpline(const SplineCurve& curve, double tolerance, std::size_t maxPoin
     return true;
 }
 
+std::vector<CadPoint3> SplineOrFramePoints(const SplineCurve& curve,
+                                           std::span<const CadPoint3> fitPoints,
+                                           std::size_t maxPoints) {
+    std::vector<CadPoint3> points;
+    if (!TraceSpline(curve, SplineTolerance(curve.poles), maxPoints, points)) {
+        const std::span<const CadPoint3> frame = fitPoints.size() >= 2 ? fitPoints : curve.poles;
+        points.assign(frame.begin(), frame.end());
+    }
+    return points;
+}
+
+std::vector<CadPoint3> SplineEntityPath(const SplineCurve& curve,
+                                        std::span<const CadPoint3> fitPoints, bool closed,
+                                        CadCurveBudget& budget) {
+    const std::size_t room = budget.Take(kSplineEntityMaxPoints);
+    std::vector<CadPoint3> points = SplineOrFramePoints(curve, fitPoints, room);
+    if (closed && points.size() > 2) {
+        const CadPoint3 first = points.front();
+        const CadPoint3 last = points.back();
+        if (first.x != last.x || first.y != last.y || first.z != last.z) {
+            points.push_back(first);
+        }
+    }
+    return points;
+}
+
 }  // namespace draftsrc

@@ -4,10 +4,11 @@
 #include <span>
 #include <vector>
 
+#include "plugins/draftsrc/model/CadCurveBudget.h"
 #include "plugins/draftsrc/model/CadGeometry.h"
 
-// B-spline curves (rational or not) traced into points, for the DXF and DGN
-// readers. Knot vectors and weights come from hostile files: anything that
+// B-spline curves (rational or not) traced into points, for the DXF, DWG and
+// DGN readers. Knot vectors and weights come from hostile files: anything that
 // does not make a curve is replaced or refused, never trusted.
 
 namespace draftsrc {
@@ -35,5 +36,22 @@ bool TraceSpline(const SplineCurve& curve, double tolerance, std::size_t maxPoin
 // A tolerance in the spirit of the arc rule's one-degree steps: a small
 // fraction of the size of the poles' box.
 double SplineTolerance(std::span<const CadPoint3> poles);
+
+// The points a drawing's spline (or a hatch's spline edge) is drawn with:
+// the curve traced within SplineTolerance, at most `maxPoints` of them;
+// failing that its fit points, which lie on the curve, and failing those
+// its poles, which frame it.
+std::vector<CadPoint3> SplineOrFramePoints(const SplineCurve& curve,
+                                           std::span<const CadPoint3> fitPoints,
+                                           std::size_t maxPoints);
+
+// The most points one spline entity traces.
+inline constexpr std::size_t kSplineEntityMaxPoints = std::size_t{1} << 16;
+
+// A spline entity's path: its points from SplineOrFramePoints within the
+// room the budget gives it, closed back to the first point when `closed`.
+std::vector<CadPoint3> SplineEntityPath(const SplineCurve& curve,
+                                        std::span<const CadPoint3> fitPoints, bool closed,
+                                        CadCurveBudget& budget);
 
 }  // namespace draftsrc

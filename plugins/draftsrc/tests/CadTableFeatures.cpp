@@ -28,6 +28,9 @@ std::vector<TableFeature> ReadTableFeatures(const std::string& path, int32_t kin
         features.QueryShape(id, shape);
         feature.parts = shape.GetNumParts();
         feature.points = shape.GetPoints();
+        for (const ETableField& field : features.Fields().Fields()) {
+            feature.values.emplace_back(field.m_name, features.TextValue(id, field.m_name));
+        }
     }
     return result;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "plugins/framework/Shapes.h"
@@ -17,6 +18,8 @@ struct TableFeature {
     ERectangle bounds;
     long parts = 0;
     std::vector<EVertex> points;
+    // Every field's name and value as text, in the table's order.
+    std::vector<std::pair<std::string, std::string>> values;
 };
 
 // The features of one kind in their order, the drawing read whole or not; a test

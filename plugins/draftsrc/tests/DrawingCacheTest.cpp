@@ -30,7 +30,8 @@ struct RecordingReaders {
             calls.push_back("signature");
             return dgnSignature;
         };
-        readers.readLibrary = [this](const std::string&, int32_t kind, std::string&) {
+        readers.readLibrary = [this](const std::string&, int32_t kind, const CadReadOptions&,
+                                     std::string&) {
             calls.push_back("library " + std::to_string(kind));
             return std::make_unique<CadDrawing>();
         };
