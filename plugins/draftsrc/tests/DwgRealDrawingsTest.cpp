@@ -213,6 +213,65 @@ TEST(DwgRealDrawings, TwinsGiveTheSameDrawing) {
     EXPECT_GT(compared, 0);
 }
 
+// Records of the kinds only a whole reading takes, in the entity list and
+// in every block chain.
+std::map<int32_t, int> WholeKindCounts(const CadDrawing& drawing) {
+    std::map<int32_t, int> counts;
+    const auto count = [&](const CadEntity* first) {
+        for (const CadEntity* e = first; e != nullptr; e = e->next) {
+            if (e->kind >= kCadSpline && e->kind <= kCadAttributeDefinition) {
+                ++counts[e->kind];
+            }
+        }
+    };
+    count(drawing.firstEntity);
+    for (int i = 0; i < drawing.BlockCount(); ++i) {
+        count(drawing.Block(i));
+    }
+    return counts;
+}
+
+// Read whole, a drawing and its twin hold as many records of each kind only
+// that reading takes (the twin test through the tables compares them
+// feature by feature); read by default, none.
+TEST(DwgRealDrawings, TwinsReadWholeHoldTheSameKinds) {
+    const fs::path folder = DwgFolder();
+    if (folder.empty()) {
+        GTEST_SKIP() << "no DWG test data (TRACTVIEW_TESTDATA/cad/dwg)";
+    }
+    const std::map<int32_t, int> example = {
+        {kCadDimension, 9}, {kCadHatch, 1},         {kCadMultilineElements, 1},
+        {kCadMultiLeader, 1}, {kCadMultiLeaderText, 1}, {kCadSpline, 2},
+        {kCadAttributeDefinition, 3},
+    };
+    const struct {
+        const char* drawing;
+        std::map<int32_t, int> counts;
+    } cases[] = {
+        {"example_2000.dwg", example},
+        {"example_2004.dwg", example},
+        {"example_2010.dwg", example},
+        {"example_2013.dwg", example},
+        {"2004_Leader.dwg", {{kCadLeader, 1}, {kCadMultiLeader, 1}, {kCadMultiLeaderText, 1}}},
+        {"2000_entities-2d.dwg", {{kCadDimension, 1}, {kCadAttributeDefinition, 2}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.drawing);
+        const fs::path file = folder / c.drawing;
+        fs::path twin = file;
+        twin.replace_extension(".dxf");
+        std::string error;
+        const auto whole = ReadDwgDrawing(file.string(), kCadSourceDwg, error, CadReadOptions{true});
+        ASSERT_NE(whole, nullptr) << error;
+        EXPECT_TRUE(whole->readWhole);
+        EXPECT_EQ(WholeKindCounts(*whole), c.counts);
+        EXPECT_EQ(WholeKindCounts(*ReadDxfDrawing(twin.string(), CadReadOptions{true})), c.counts);
+        const auto plain = ReadDwgDrawing(file.string(), kCadSourceDwg, error);
+        ASSERT_NE(plain, nullptr) << error;
+        EXPECT_TRUE(WholeKindCounts(*plain).empty());
+    }
+}
+
 // One entity of a drawing program's listing: its properties by name.
 using ListedEntity = std::map<std::string, std::string>;
 
@@ -413,8 +472,29 @@ bool CheckListed(const CadDrawing& drawing, const ListedEntity& listed, const Ca
     return true;
 }
 
+// A spline read whole is its traced curve: it starts at its first control
+// point and passes through its fit points (the parameter of each is a knot,
+// where the tracing puts a point).
+void CheckSpline(const ListedEntity& listed, const CadPathSet& spline) {
+    ASSERT_GE(spline.pointCount, 2);
+    const std::vector<double> poles = Numbers(listed.at("ControlPoints"));
+    ASSERT_GE(poles.size(), 2u);
+    ExpectListed(spline.points[0].x, poles[0], "first point x");
+    ExpectListed(spline.points[0].y, poles[1], "first point y");
+    const std::vector<double> fit = Numbers(listed.at("FitPoints"));
+    for (std::size_t i = 0; i + 2 < fit.size(); i += 3) {
+        double nearest = INFINITY;
+        for (int p = 0; p < spline.pointCount; ++p) {
+            nearest = std::min(nearest, std::hypot(spline.points[p].x - fit[i],
+                                                   spline.points[p].y - fit[i + 1]));
+        }
+        EXPECT_LE(nearest, 1e-5 * std::max({1.0, std::fabs(fit[i]), std::fabs(fit[i + 1])}))
+            << "fit point " << i / 3;
+    }
+}
+
 // The drawing program's own listing of each drawing against our records
-// with the same handles.
+// with the same handles; splines against the drawing read whole.
 TEST(DwgRealDrawings, ListingsMatchOurRecords) {
     const fs::path folder = DwgFolder();
     if (folder.empty()) {
@@ -434,20 +514,39 @@ TEST(DwgRealDrawings, ListingsMatchOurRecords) {
             ADD_FAILURE() << error;
             continue;
         }
-        std::map<uint64_t, const CadEntity*> byHandle;
-        for (const CadEntity* e = drawing->firstEntity; e != nullptr; e = e->next) {
-            if (const CadGraphic* g = GraphicOf(e)) {
-                byHandle[g->handle] = e;
+        const auto whole =
+            ReadDwgDrawing(file.string(), kCadSourceDwg, error, CadReadOptions{true});
+        ASSERT_NE(whole, nullptr) << error;
+        const auto indexed = [](const CadDrawing& read) {
+            std::map<uint64_t, const CadEntity*> byHandle;
+            for (const CadEntity* e = read.firstEntity; e != nullptr; e = e->next) {
+                if (const CadGraphic* g = GraphicOf(e)) {
+                    byHandle.emplace(g->handle, e);
+                }
             }
-        }
+            return byHandle;
+        };
+        const std::map<uint64_t, const CadEntity*> byHandle = indexed(*drawing);
+        const std::map<uint64_t, const CadEntity*> wholeByHandle = indexed(*whole);
         for (const ListedEntity& listed : ReadListing(listing)) {
             const uint64_t handle = std::stoull(Unquoted(listed.at("Handle")), nullptr, 16);
             SCOPED_TRACE("handle " + Unquoted(listed.at("Handle")));
             const auto found = byHandle.find(handle);
             const std::string kind = Unquoted(listed.at("ObjectName"));
+            if (kind == "AcDbSpline") {
+                const auto traced = wholeByHandle.find(handle);
+                const CadPathSet* spline = traced == wholeByHandle.end()
+                                               ? nullptr
+                                               : EntityAs<CadPathSet>(traced->second);
+                ASSERT_NE(spline, nullptr) << "spline not read whole";
+                EXPECT_EQ(spline->kind, kCadSpline);
+                CheckSpline(listed, *spline);
+                ++checked;
+                continue;
+            }
             if (found == byHandle.end()) {
                 // Only the kinds the model has no record for may be missing.
-                EXPECT_TRUE(kind == "AcDbSpline" || kind == "AcDbHatch" || kind == "AcDbLeader")
+                EXPECT_TRUE(kind == "AcDbHatch" || kind == "AcDbLeader")
                     << kind << " not read";
                 continue;
             }

@@ -190,5 +190,32 @@ TEST_P(DwgWholeTwins, GiveTheFeaturesOfTheirDxfTwin) {
 
 INSTANTIATE_TEST_SUITE_P(Drawings, DwgWholeTwins, testing::ValuesIn(kTwinCases), Name);
 
+// A drawing of hatches without a twin: read whole, its hatches are areas of
+// closed rings; read by default, there are none.
+TEST(DwgWhole, HatchesReadAsAreas) {
+    const fs::path folder = DwgFolder();
+    if (folder.empty()) {
+        GTEST_SKIP() << "no DWG test data (TRACTVIEW_TESTDATA/cad/dwg)";
+    }
+    const std::string path = (folder / "2004_HatchG.dwg").string();
+    int hatches = 0;
+    for (const TableFeature& feature : test::ReadTableFeatures(path, kCadAreas, true)) {
+        if (feature.entity != "Hatch") {
+            continue;
+        }
+        ++hatches;
+        EXPECT_GE(feature.parts, 1) << feature.handle;
+        ASSERT_GE(feature.points.size(), 4u) << feature.handle;
+        EXPECT_EQ(feature.points.front().x, feature.points.back().x) << feature.handle;
+        EXPECT_EQ(feature.points.front().y, feature.points.back().y) << feature.handle;
+        EXPECT_LT(feature.bounds.minX, feature.bounds.maxX) << feature.handle;
+        EXPECT_LT(feature.bounds.minY, feature.bounds.maxY) << feature.handle;
+    }
+    EXPECT_GT(hatches, 0);
+    for (const TableFeature& feature : test::ReadTableFeatures(path, kCadAreas, false)) {
+        EXPECT_NE(feature.entity, "Hatch");
+    }
+}
+
 }  // namespace
 }  // namespace draftsrc
