@@ -87,9 +87,7 @@ void WalkCadTables(std::unique_ptr<CadDrawing> drawing, const std::string& fileN
     };
     // DWG drawings come through the reader the cache asks for by their name.
     readers.readLibrary = [pending](const std::string&, int32_t, const CadReadOptions&,
-                                   std::string&) {
-        return std::move(*pending);
-    };
+                                    std::string&) { return std::move(*pending); };
     DrawingCache cache(readers);
 
     std::vector<std::unique_ptr<CadTable>> tables;

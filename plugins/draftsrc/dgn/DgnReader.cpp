@@ -425,8 +425,8 @@ bool DgnFileReader::ReadBSpline(std::size_t length, CadEntity*& record, CadPoint
     const DgnElementLinks links = LinksOf(*header);
     std::vector<CadPoint3> points;
     std::vector<int32_t> partStarts;
-    const std::size_t room = static_cast<std::size_t>(
-        std::min<uint64_t>(kMaxBSplinePoints, curvePoints_.Room()));
+    const std::size_t room =
+        static_cast<std::size_t>(std::min<uint64_t>(kMaxBSplinePoints, curvePoints_.Room()));
     spline.Trace(room, points, partStarts);
     curvePoints_.Spend(points.size());
     if (points.empty()) {

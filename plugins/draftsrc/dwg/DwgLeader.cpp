@@ -26,7 +26,8 @@ double ArrowSizeOverride(const DwgObject& o) {
             switch (eed.RawChar()) {
                 case 0:  // a string
                     if (o.From(DwgRelease::R2007)) {
-                        eed.Seek(at + 8 + 16 + uint64_t{static_cast<uint16_t>(eed.RawShort())} * 16);
+                        eed.Seek(at + 8 + 16 +
+                                 uint64_t{static_cast<uint16_t>(eed.RawShort())} * 16);
                     } else {
                         const uint64_t length = eed.RawChar();
                         eed.Seek(at + 8 + 8 + 16 + length * 8);

@@ -58,8 +58,7 @@ void ReadRoot(DwgObject& o, CadLeaderLines& lines) {
     SkipPairs(d);  // breaks
     d.BitLong();   // leader index
     const double doglegLength = d.BitDouble();
-    for (int32_t i = 0, n = DwgBoundedCount(d.BitLong(), d, kLineBits); i < n && !d.Failed();
-         ++i) {
+    for (int32_t i = 0, n = DwgBoundedCount(d.BitLong(), d, kLineBits); i < n && !d.Failed(); ++i) {
         ReadLeaderLine(o, lines);
     }
     if (o.From(DwgRelease::R2010)) {
@@ -78,8 +77,7 @@ CadEntity* ReadDwgMultiLeader(DwgObject& o, const CadGraphic& header, DwgWholeCo
         d.BitShort();  // version
     }
     CadLeaderLines lines;
-    for (int32_t i = 0, n = DwgBoundedCount(d.BitLong(), d, kRootBits); i < n && !d.Failed();
-         ++i) {
+    for (int32_t i = 0, n = DwgBoundedCount(d.BitLong(), d, kRootBits); i < n && !d.Failed(); ++i) {
         ReadRoot(o, lines);
     }
     d.BitDouble();   // overall scale

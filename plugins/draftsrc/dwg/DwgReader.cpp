@@ -12,6 +12,7 @@
 #include "plugins/draftsrc/dwg/DwgObjectMap.h"
 #include "plugins/draftsrc/dwg/DwgSections.h"
 #include "plugins/draftsrc/dwg/DwgStreams.h"
+#include "plugins/draftsrc/model/CadCurveBudget.h"
 #include "plugins/draftsrc/model/CadFileBytes.h"
 
 namespace draftsrc {

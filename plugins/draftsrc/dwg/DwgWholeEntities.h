@@ -23,8 +23,7 @@ struct DwgWholeContext {
 
 CadEntity* ReadDwgSpline(DwgObject& object, const CadGraphic& header, DwgWholeContext& context);
 CadEntity* ReadDwgHatch(DwgObject& object, const CadGraphic& header, DwgWholeContext& context);
-CadEntity* ReadDwgDimension(DwgObject& object, const CadGraphic& header,
-                            DwgWholeContext& context);
+CadEntity* ReadDwgDimension(DwgObject& object, const CadGraphic& header, DwgWholeContext& context);
 CadEntity* ReadDwgLeader(DwgObject& object, const CadGraphic& header, DwgWholeContext& context);
 CadEntity* ReadDwgMultiLeader(DwgObject& object, const CadGraphic& header,
                               DwgWholeContext& context);

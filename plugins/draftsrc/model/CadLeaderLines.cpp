@@ -46,8 +46,9 @@ void CadLeaderLines::AddArrowHeads(double size) {
         const double ux = (next.x - tip.x) / length, uy = (next.y - tip.y) / length;
         const double bx = tip.x + ux * size, by = tip.y + uy * size;
         const double half = size / 6;
-        heads_.push_back(
-            {tip, {bx - uy * half, by + ux * half, tip.z}, {bx + uy * half, by - ux * half, tip.z}});
+        heads_.push_back({tip,
+                          {bx - uy * half, by + ux * half, tip.z},
+                          {bx + uy * half, by - ux * half, tip.z}});
     }
 }
 

@@ -29,8 +29,7 @@ CadPathSet* NewMultilineElements(DrawingArena& arena, const CadGraphic& header,
             points.push_back(points[static_cast<std::size_t>(starts.back())]);
         }
     }
-    CadPathSet* multiline =
-        NewCadPathSet(arena, header, kCadMultilineElements, points, starts);
+    CadPathSet* multiline = NewCadPathSet(arena, header, kCadMultilineElements, points, starts);
     multiline->flags = closed ? 1 : 0;
     return multiline;
 }

@@ -6,6 +6,7 @@
 
 #include "plugins/draftsrc/model/CadCodePage.h"
 #include "plugins/draftsrc/model/CadDrawing.h"
+#include "plugins/draftsrc/model/SplineFit.h"
 
 namespace draftsrc {
 namespace {
@@ -244,6 +245,58 @@ TEST(DrawingArena, AlignedZeroedAndCompact) {
     // Records are sized to their kind.
     EXPECT_LT(sizeof(CadFlatVertex), sizeof(Cad3DVertex));
     EXPECT_LT(sizeof(CadFlatLine), sizeof(Cad3DLine));
+}
+
+// The cubic through fit points: chord-length knots, given end tangents as
+// the derivative there, free ends with no curvature. The drawing program's
+// own spline through (28.059, 8.80677), (40.0613, 6.22149) and its third fit
+// point, both ends free, lists knots 0 0 0 0 12.2776 26.0835 ... and
+// control points (28.059, 8.80677), (33.9643, 7.72128) ...
+TEST(SplineFit, FitPointsMakeTheDrawingProgramsCubic) {
+    FittedSpline fitted;
+    const CadPoint3 listed[] = {
+        {28.059, 8.80677, 0}, {40.0613, 6.22149, 0}, {26.2586591, 6.52123652, 0}};
+    ASSERT_TRUE(FitCubicSpline(listed, {}, {}, fitted));
+    ASSERT_EQ(fitted.poles.size(), 5u);
+    ASSERT_EQ(fitted.knots.size(), 9u);
+    EXPECT_NEAR(fitted.knots[4], 12.2776, 1e-4);
+    EXPECT_NEAR(fitted.knots[5], 26.0835, 1e-4);
+    EXPECT_NEAR(fitted.poles[1].x, 33.9643, 1e-4);
+    EXPECT_NEAR(fitted.poles[1].y, 7.72128, 1e-5);
+    // A given tangent is the derivative along the chord-length parameter:
+    // the second pole lies a third of the first span along it.
+    const CadPoint3 line[] = {{0, 0, 0}, {3, 4, 0}, {6, 8, 0}};
+    ASSERT_TRUE(FitCubicSpline(line, {0.6, 0.8, 0}, {0.6, 0.8, 0}, fitted));
+    EXPECT_NEAR(fitted.poles[1].x, 0.6 * 5 / 3, 1e-12);
+    EXPECT_NEAR(fitted.poles[1].y, 0.8 * 5 / 3, 1e-12);
+    EXPECT_NEAR(fitted.poles[3].x, 6 - 0.6 * 5 / 3, 1e-12);
+    for (const CadPoint3& pole : fitted.poles) {  // a straight line stays one
+        EXPECT_NEAR(pole.y, pole.x * 4 / 3, 1e-9);
+    }
+    // Two points and free ends: the segment, its inner poles at the thirds.
+    const CadPoint3 two[] = {{0, 0, 0}, {3, 0, 0}};
+    ASSERT_TRUE(FitCubicSpline(two, {}, {}, fitted));
+    ASSERT_EQ(fitted.poles.size(), 4u);
+    EXPECT_NEAR(fitted.poles[1].x, 1, 1e-12);
+    EXPECT_NEAR(fitted.poles[2].x, 2, 1e-12);
+}
+
+TEST(SplineFit, RefusesWhatMakesNoCurve) {
+    const double nan = std::nan("");
+    const std::vector<std::vector<CadPoint3>> cases = {
+        {},
+        {{1, 1, 0}},
+        {{0, 0, 0}, {0, 0, 0}, {1, 0, 0}},  // a span of no length
+        {{0, 0, 0}, {nan, 0, 0}, {1, 0, 0}},
+        {{0, 0, 0}, {1e308, 0, 0}, {-1e308, 0, 0}},  // chord lengths overflow
+    };
+    for (const auto& points : cases) {
+        FittedSpline fitted;
+        EXPECT_FALSE(FitCubicSpline(points, {}, {}, fitted)) << points.size() << " points";
+    }
+    FittedSpline fitted;
+    const CadPoint3 two[] = {{0, 0, 0}, {1, 0, 0}};
+    EXPECT_FALSE(FitCubicSpline(two, {nan, 0, 0}, {}, fitted));
 }
 
 }  // namespace

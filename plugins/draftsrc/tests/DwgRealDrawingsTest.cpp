@@ -240,8 +240,8 @@ TEST(DwgRealDrawings, TwinsReadWholeHoldTheSameKinds) {
         GTEST_SKIP() << "no DWG test data (TRACTVIEW_TESTDATA/cad/dwg)";
     }
     const std::map<int32_t, int> example = {
-        {kCadDimension, 9}, {kCadHatch, 1},         {kCadMultilineElements, 1},
-        {kCadMultiLeader, 1}, {kCadMultiLeaderText, 1}, {kCadSpline, 2},
+        {kCadDimension, 9},           {kCadHatch, 1},           {kCadMultilineElements, 1},
+        {kCadMultiLeader, 1},         {kCadMultiLeaderText, 1}, {kCadSpline, 2},
         {kCadAttributeDefinition, 3},
     };
     const struct {
@@ -261,7 +261,8 @@ TEST(DwgRealDrawings, TwinsReadWholeHoldTheSameKinds) {
         fs::path twin = file;
         twin.replace_extension(".dxf");
         std::string error;
-        const auto whole = ReadDwgDrawing(file.string(), kCadSourceDwg, error, CadReadOptions{true});
+        const auto whole =
+            ReadDwgDrawing(file.string(), kCadSourceDwg, error, CadReadOptions{true});
         ASSERT_NE(whole, nullptr) << error;
         EXPECT_TRUE(whole->readWhole);
         EXPECT_EQ(WholeKindCounts(*whole), c.counts);
@@ -485,8 +486,8 @@ void CheckSpline(const ListedEntity& listed, const CadPathSet& spline) {
     for (std::size_t i = 0; i + 2 < fit.size(); i += 3) {
         double nearest = INFINITY;
         for (int p = 0; p < spline.pointCount; ++p) {
-            nearest = std::min(nearest, std::hypot(spline.points[p].x - fit[i],
-                                                   spline.points[p].y - fit[i + 1]));
+            nearest = std::min(
+                nearest, std::hypot(spline.points[p].x - fit[i], spline.points[p].y - fit[i + 1]));
         }
         EXPECT_LE(nearest, 1e-5 * std::max({1.0, std::fabs(fit[i]), std::fabs(fit[i + 1])}))
             << "fit point " << i / 3;
@@ -535,9 +536,8 @@ TEST(DwgRealDrawings, ListingsMatchOurRecords) {
             const std::string kind = Unquoted(listed.at("ObjectName"));
             if (kind == "AcDbSpline") {
                 const auto traced = wholeByHandle.find(handle);
-                const CadPathSet* spline = traced == wholeByHandle.end()
-                                               ? nullptr
-                                               : EntityAs<CadPathSet>(traced->second);
+                const CadPathSet* spline =
+                    traced == wholeByHandle.end() ? nullptr : EntityAs<CadPathSet>(traced->second);
                 ASSERT_NE(spline, nullptr) << "spline not read whole";
                 EXPECT_EQ(spline->kind, kCadSpline);
                 CheckSpline(listed, *spline);
@@ -546,8 +546,7 @@ TEST(DwgRealDrawings, ListingsMatchOurRecords) {
             }
             if (found == byHandle.end()) {
                 // Only the kinds the model has no record for may be missing.
-                EXPECT_TRUE(kind == "AcDbHatch" || kind == "AcDbLeader")
-                    << kind << " not read";
+                EXPECT_TRUE(kind == "AcDbHatch" || kind == "AcDbLeader") << kind << " not read";
                 continue;
             }
             checked += CheckListed(*drawing, listed, *found->second) ? 1 : 0;
@@ -556,16 +555,21 @@ TEST(DwgRealDrawings, ListingsMatchOurRecords) {
     EXPECT_GT(checked, 0);
 }
 
-// A damaged drawing reads without crashing: it gives an error or what
-// could be read, and never sets aside memory out of proportion to the file.
+// A damaged drawing reads without crashing, by default and whole: it gives
+// an error or what could be read, and never sets aside memory out of
+// proportion to the file.
 void ExpectSafeRead(const std::vector<unsigned char>& bytes, const std::string& what) {
-    std::string error;
-    const auto drawing = ReadDwgDrawingFromMemory(bytes.data(), bytes.size(), kCadSourceDwg, error);
-    if (drawing == nullptr) {
-        EXPECT_FALSE(error.empty()) << what;
-        return;
+    for (const bool whole : {false, true}) {
+        std::string error;
+        const auto drawing = ReadDwgDrawingFromMemory(bytes.data(), bytes.size(), kCadSourceDwg,
+                                                      error, CadReadOptions{whole});
+        if (drawing == nullptr) {
+            EXPECT_FALSE(error.empty()) << what;
+            continue;
+        }
+        EXPECT_LE(drawing->arena.BytesReserved(), 64 * bytes.size() + (1u << 20))
+            << what << (whole ? " read whole" : "");
     }
-    EXPECT_LE(drawing->arena.BytesReserved(), 64 * bytes.size() + (1u << 20)) << what;
 }
 
 TEST(DwgRealDrawings, DamagedDrawingsReadSafely) {

@@ -128,12 +128,13 @@ struct TwinCase {
 
 std::string Name(const testing::TestParamInfo<TwinCase>& info) {
     std::string name = fs::path(info.param.drawing).stem().string();
-    std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');
+    std::replace_if(
+        name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');
     return name;
 }
 
 const std::map<std::string, std::size_t> kExampleKinds = {
-    {"Dimension", 9}, {"Hatch", 1},  {"MultiLine", 1},
+    {"Dimension", 9},   {"Hatch", 1},  {"MultiLine", 1},
     {"MultiLeader", 1}, {"Spline", 2}, {"Attdef", 2},
 };
 
