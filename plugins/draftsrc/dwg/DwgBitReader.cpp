@@ -293,6 +293,16 @@ std::string DwgBitReader::Text() {
     return AtLeast(release_, DwgRelease::R2007) ? UnicodeText() : CodePageText();
 }
 
+void DwgBitReader::SkipText() {
+    const uint64_t unitBits = AtLeast(release_, DwgRelease::R2007) ? 16 : 8;
+    const uint16_t length = static_cast<uint16_t>(BitShort());
+    if (failed_ || uint64_t{length} * unitBits > BitsLeft()) {
+        failed_ = true;
+        return;
+    }
+    Seek(position_ + uint64_t{length} * unitBits);
+}
+
 std::string DwgBitReader::CodePageText() {
     const uint16_t length = static_cast<uint16_t>(BitShort());
     if (failed_ || uint64_t{length} * 8 > BitsLeft()) {

@@ -80,6 +80,8 @@ class DwgBitReader {
     // T, TU: a text in the drawing's code page before R2007, UTF-16 from
     // R2007; either way UTF-8 here.
     std::string Text();
+    // Moves past a text that is not wanted, as Text() would.
+    void SkipText();
     std::string CodePageText();
     std::string UnicodeText();
 

@@ -130,8 +130,8 @@ bool ReadDwgClasses(const DwgSections& sections, std::unordered_map<int32_t, std
     while (data.BitsLeft() > 0 && !data.Failed()) {
         const int32_t number = static_cast<uint16_t>(data.BitShort());
         data.BitShort();  // proxy flags
-        texts.Text();     // application
-        texts.Text();     // C++ class
+        texts.SkipText();  // application
+        texts.SkipText();  // C++ class
         std::string name = texts.Text();
         data.Bit();       // was a zombie
         data.BitShort();  // entity or object class

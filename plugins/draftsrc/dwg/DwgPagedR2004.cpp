@@ -253,23 +253,50 @@ bool ReadSectionMap(std::span<const uint8_t> file, const FileHeader& header, con
     return true;
 }
 
-// One data page of `section`, decrypted, checked and decompressed straight
-// into its place in `out` (sized to the section already). Pages fill the
+// A data page's compressed bytes decompressed into its place as far as
+// reads reach.
+class CompressedPage final : public DwgSectionPages::PageStream {
+  public:
+    CompressedPage(const std::string& section, std::span<const uint8_t> compressed,
+                   std::span<uint8_t> place, DwgLz77Overflow overflow)
+        : section_(section), lz_(compressed, place, overflow) {}
+
+    bool Deliver(std::size_t upTo, std::string& reason) override {
+        std::string why;
+        if (!lz_.Produce(upTo, why)) {
+            reason = section_ + " does not decompress: " + why;
+            return false;
+        }
+        return true;
+    }
+    std::size_t Written() const override { return lz_.Written(); }
+    bool Ended() const override { return lz_.Ended(); }
+
+  private:
+    std::string section_;  // its name, for the reason
+    DwgLz77Stream lz_;
+};
+
+// One data page of `section`, decrypted and checked, opened to be
+// decompressed into `place`, its place in the section. Pages fill the
 // section's page size; of the last one only what the section holds is
 // decompressed.
-bool ReadDataPage(std::span<const uint8_t> file, const PageMap& pages,
-                  const SectionDescription& section, const PageRef& ref, std::span<uint8_t> out,
-                  std::string& reason) {
+std::unique_ptr<DwgSectionPages::PageStream> OpenDataPage(std::span<const uint8_t> file,
+                                                          const PageMap& pages,
+                                                          const SectionDescription& section,
+                                                          const PageRef& ref,
+                                                          std::span<uint8_t> place,
+                                                          std::string& reason) {
     const auto where = pages.find(ref.number);
     if (where == pages.end()) {
         reason = section.name + " names a page the section page map does not list";
-        return false;
+        return nullptr;
     }
     const uint64_t address = where->second.address;
     const DwgPagedBytes fileBytes{file};
     if (!fileBytes.Holds(address, kDataPageHeaderSize)) {
         reason = section.name + " has a page outside the file";
-        return false;
+        return nullptr;
     }
     // The header is XOR-ed, four bytes at a time, with a mask made from the
     // page's own address.
@@ -284,16 +311,16 @@ bool ReadDataPage(std::span<const uint8_t> file, const PageMap& pages,
     if (bytes.U32(0) != kDataPageType || bytes.U32(0x04) != section.id ||
         bytes.U32(0x0C) != where->second.size) {
         reason = section.name + " has a page whose header does not hold";
-        return false;
+        return nullptr;
     }
     if (compressedSize != ref.compressedSize || start != ref.start) {
         reason = section.name + " has a page whose header disagrees with the section map";
-        return false;
+        return nullptr;
     }
     if (compressedSize > where->second.size - kDataPageHeaderSize ||
         !fileBytes.Holds(address + kDataPageHeaderSize, compressedSize)) {
         reason = section.name + " has a page whose data runs past its page";
-        return false;
+        return nullptr;
     }
     const auto compressed = file.subspan(address + kDataPageHeaderSize, compressedSize);
     // The data's checksum seeds the header's, taken with its own field zero.
@@ -303,32 +330,21 @@ bool ReadDataPage(std::span<const uint8_t> file, const PageMap& pages,
     if (dataChecksum != bytes.U32(0x1C) ||
         DwgPageChecksum(dataChecksum, header) != headerChecksum) {
         reason = section.name + " has a page whose checksum does not hold";
-        return false;
+        return nullptr;
     }
-    if (start > out.size()) {
-        reason = section.name + " has a page past the section's size";
-        return false;
-    }
-    const uint64_t room = out.size() - start;
-    const bool last = room < section.maxPageSize;
-    const auto place =
-        out.subspan(static_cast<std::size_t>(start),
-                               static_cast<std::size_t>(last ? room : section.maxPageSize));
+    const bool last = place.size() < section.maxPageSize;
     if (section.compressed) {
-        std::string why;
-        if (DwgLz77Decompress(compressed, place, why,
-                              last ? DwgLz77Overflow::kStop : DwgLz77Overflow::kRefuse) < 0) {
-            reason = section.name + " does not decompress: " + why;
-            return false;
-        }
-    } else if (compressedSize <= section.maxPageSize) {
-        std::copy_n(compressed.begin(), std::min<std::size_t>(compressedSize, place.size()),
-                    place.begin());
-    } else {
-        reason = section.name + " has a page larger than its section's pages";
-        return false;
+        return std::make_unique<CompressedPage>(
+            section.name, compressed, place,
+            last ? DwgLz77Overflow::kStop : DwgLz77Overflow::kRefuse);
     }
-    return true;
+    if (compressedSize > section.maxPageSize) {
+        reason = section.name + " has a page larger than its section's pages";
+        return nullptr;
+    }
+    const std::size_t copied = std::min<std::size_t>(compressedSize, place.size());
+    std::copy_n(compressed.begin(), copied, place.begin());
+    return std::make_unique<DwgSectionPages::CopiedPage>(copied);
 }
 
 // Checks the section's description and its pages' places in the section,
@@ -374,11 +390,12 @@ bool AssembleSection(std::span<const uint8_t> file, const std::shared_ptr<const 
         places.push_back({ref.start, std::min<uint64_t>(section.maxPageSize, section.size - ref.start)});
     }
     // Omitted pages stay zero.
+    auto description = std::make_shared<const SectionDescription>(section);
     out = DwgSectionPages(static_cast<std::size_t>(section.size), std::move(places),
-                          [file, pages, section](std::size_t index, std::span<uint8_t> bytes,
-                                                 std::string& why) {
-                              return ReadDataPage(file, *pages, section, section.pages[index],
-                                                  bytes, why);
+                          [file, pages, description](std::size_t index, std::span<uint8_t> place,
+                                                     std::string& why) {
+                              return OpenDataPage(file, *pages, *description,
+                                                  description->pages[index], place, why);
                           });
     return true;
 }

@@ -317,17 +317,63 @@ bool PagePlaceHolds(const PageRecord& record, uint64_t sectionSize) {
            record.size <= sectionSize - record.offset;
 }
 
-bool ReadDataPage(std::span<const uint8_t> file, const PageMap& pages, uint64_t crcSeed,
-                  const Section& section, const PageRecord& record, std::span<uint8_t> out,
-                  std::string& reason) {
+// A data page's stored bytes decompressed into its place as far as reads
+// reach; its data checksum is checked once the page has been decompressed
+// whole (the stored bytes' checksum, checked when it was opened, covers
+// every byte of it).
+class CompressedPage final : public DwgSectionPages::PageStream {
+  public:
+    CompressedPage(std::string section, std::vector<uint8_t> decoded,
+                   std::span<const uint8_t> stored, std::span<uint8_t> place, uint32_t checksum)
+        : section_(std::move(section)),
+          decoded_(std::move(decoded)),
+          lz_(stored, place),
+          place_(place),
+          checksum_(checksum) {}
+
+    bool Deliver(std::size_t upTo, std::string& reason) override {
+        std::string why;
+        if (!lz_.Produce(upTo, why)) {
+            reason = section_ + " does not decompress: " + why;
+            return false;
+        }
+        if (!lz_.Ended()) {
+            return true;
+        }
+        if (lz_.Written() != place_.size()) {
+            reason = section_ + " does not decompress: compressed data is short of its declared size";
+            return false;
+        }
+        if (DwgR2007PageChecksum(0, place_) != checksum_) {
+            reason = section_ + " has a page whose data checksum does not hold";
+            return false;
+        }
+        return true;
+    }
+    std::size_t Written() const override { return lz_.Written(); }
+    bool Ended() const override { return lz_.Ended(); }
+
+  private:
+    std::string section_;
+    std::vector<uint8_t> decoded_;  // the coded page's data bytes, when it was coded
+    DwgR2007LzStream lz_;
+    std::span<uint8_t> place_;
+    uint32_t checksum_;
+};
+
+// One data page, its blocks decoded when coded and its stored bytes
+// checked, opened to be decompressed into `place`, its place in the
+// section.
+std::unique_ptr<DwgSectionPages::PageStream> OpenDataPage(std::span<const uint8_t> file,
+                                                          const PageMap& pages, uint64_t crcSeed,
+                                                          const Section& section,
+                                                          const PageRecord& record,
+                                                          std::span<uint8_t> place,
+                                                          std::string& reason) {
     const auto where = pages.find(record.id);
     if (where == pages.end()) {
         reason = section.name + " names a page the page map does not list";
-        return false;
-    }
-    if (!PagePlaceHolds(record, out.size())) {
-        reason = section.name + " has a page whose sizes do not hold";
-        return false;
+        return nullptr;
     }
     const auto& code = DwgReedSolomon::DataPages();
     const uint64_t blocks =
@@ -338,7 +384,7 @@ bool ReadDataPage(std::span<const uint8_t> file, const PageMap& pages, uint64_t 
     const PageLocation& location = where->second;
     if (footprint > location.size || !DwgPagedBytes{file}.Holds(location.address, location.size)) {
         reason = section.name + " has a page that runs past its place in the file";
-        return false;
+        return nullptr;
     }
     std::vector<uint8_t> decoded;
     DwgCodedPage coded = DwgCodedPage::kHolds;
@@ -354,27 +400,25 @@ bool ReadDataPage(std::span<const uint8_t> file, const PageMap& pages, uint64_t 
     }
     if (coded == DwgCodedPage::kTooMuchDamage) {
         reason = section.name + " has a page whose error correction finds too much damage";
-        return false;
+        return nullptr;
     }
     if (coded == DwgCodedPage::kChecksumFails) {
         reason = section.name + " has a page whose checksum does not hold";
-        return false;
+        return nullptr;
     }
     const auto stored = section.encoding == kEncodingCoded
                             ? std::span<const uint8_t>(decoded).first(record.compressedSize)
                             : file.subspan(location.address, record.compressedSize);
-    const auto page = out.subspan(static_cast<std::size_t>(record.offset),
-                                             static_cast<std::size_t>(record.size));
-    std::string why;
-    if (!Expand(stored, page, why)) {
-        reason = section.name + " does not decompress: " + why;
-        return false;
+    if (stored.size() != place.size()) {
+        return std::make_unique<CompressedPage>(section.name, std::move(decoded), stored, place,
+                                                record.checksum);
     }
-    if (DwgR2007PageChecksum(0, page) != record.checksum) {
+    std::copy(stored.begin(), stored.end(), place.begin());
+    if (DwgR2007PageChecksum(0, place) != record.checksum) {
         reason = section.name + " has a page whose data checksum does not hold";
-        return false;
+        return nullptr;
     }
-    return true;
+    return std::make_unique<DwgSectionPages::CopiedPage>(place.size());
 }
 
 // Checks the section's record and its pages' places in the section, and
@@ -418,12 +462,13 @@ bool AssembleSection(std::span<const uint8_t> file, const std::shared_ptr<const 
         places.push_back({record.offset, record.size});
     }
     // Omitted pages stay zero.
+    auto record = std::make_shared<const Section>(section);
     out = DwgSectionPages(static_cast<std::size_t>(section.size), std::move(places),
-                          [file, pages, crcSeed, section](std::size_t index,
-                                                          std::span<uint8_t> bytes,
-                                                          std::string& why) {
-                              return ReadDataPage(file, *pages, crcSeed, section,
-                                                  section.pages[index], bytes, why);
+                          [file, pages, crcSeed, record](std::size_t index,
+                                                         std::span<uint8_t> place,
+                                                         std::string& why) {
+                              return OpenDataPage(file, *pages, crcSeed, *record,
+                                                  record->pages[index], place, why);
                           });
     return true;
 }
