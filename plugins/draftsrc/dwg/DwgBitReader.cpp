@@ -177,7 +177,14 @@ double DwgBitReader::DefaultDouble(double fallback) {
 int64_t DwgBitReader::ModularChar(bool isUnsigned) {
     uint64_t value = 0;
     for (int shift = 0; shift < 63; shift += 7) {
-        const uint8_t byte = RawChar();
+        // Mostly byte-aligned (the object map is): then a byte as it is.
+        uint8_t byte = 0;
+        if ((position_ & 7) == 0 && !failed_ && BitsLeft() >= 8) {
+            byte = bytes_[position_ >> 3];
+            position_ += 8;
+        } else {
+            byte = RawChar();
+        }
         if ((byte & 0x80) == 0) {
             if (!isUnsigned && (byte & 0x40) != 0) {
                 value |= static_cast<uint64_t>(byte & 0x3F) << shift;
@@ -309,11 +316,23 @@ std::string DwgBitReader::CodePageText() {
         failed_ = true;
         return {};
     }
+    // The bytes at once, shifted into place when the text starts inside a
+    // byte; its last byte then ends inside the next one, which the limit
+    // checked above keeps within the span.
     std::string raw(length, '\0');
-    for (char& c : raw) {
-        c = static_cast<char>(RawChar());
+    const uint8_t* from = bytes_.data() + (position_ >> 3);
+    const int shift = static_cast<int>(position_ & 7);
+    for (uint16_t i = 0; i < length; ++i) {
+        raw[i] = static_cast<char>(
+            shift == 0 ? from[i] : (from[i] << shift | from[i + 1] >> (8 - shift)) & 0xFF);
     }
+    position_ += uint64_t{length} * 8;
     const std::string_view text = UpToZero(raw);
+    // Plain ASCII, as names mostly are, reads alike in every code page.
+    if (text.size() == raw.size() &&
+        std::all_of(raw.begin(), raw.end(), [](char c) { return (c & 0x80) == 0; })) {
+        return raw;
+    }
     return CadTextToUtf8(text, codePage_);
 }
 

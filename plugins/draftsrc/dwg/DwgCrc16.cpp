@@ -22,8 +22,7 @@ constexpr Tables MakeTables() {
     for (std::size_t k = 1; k < tables.size(); ++k) {
         for (unsigned byte = 0; byte < 256; ++byte) {
             const uint16_t previous = tables[k - 1][byte];
-            tables[k][byte] =
-                static_cast<uint16_t>((previous >> 8) ^ tables[0][previous & 0xFF]);
+            tables[k][byte] = static_cast<uint16_t>((previous >> 8) ^ tables[0][previous & 0xFF]);
         }
     }
     return tables;
@@ -38,10 +37,10 @@ uint16_t DwgCrc16(uint16_t seed, std::span<const uint8_t> bytes) {
     std::size_t at = 0;
     for (; at + 8 <= bytes.size(); at += 8) {
         const uint8_t* b = bytes.data() + at;
-        crc = static_cast<uint16_t>(
-            kTables[7][(crc ^ b[0]) & 0xFF] ^ kTables[6][((crc >> 8) ^ b[1]) & 0xFF] ^
-            kTables[5][b[2]] ^ kTables[4][b[3]] ^ kTables[3][b[4]] ^ kTables[2][b[5]] ^
-            kTables[1][b[6]] ^ kTables[0][b[7]]);
+        crc = static_cast<uint16_t>(kTables[7][(crc ^ b[0]) & 0xFF] ^
+                                    kTables[6][((crc >> 8) ^ b[1]) & 0xFF] ^ kTables[5][b[2]] ^
+                                    kTables[4][b[3]] ^ kTables[3][b[4]] ^ kTables[2][b[5]] ^
+                                    kTables[1][b[6]] ^ kTables[0][b[7]]);
     }
     for (; at < bytes.size(); ++at) {
         crc = static_cast<uint16_t>((crc >> 8) ^ kTables[0][(crc ^ bytes[at]) & 0xFF]);

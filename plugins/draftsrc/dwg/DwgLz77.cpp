@@ -1,5 +1,6 @@
 #include "plugins/draftsrc/dwg/DwgLz77.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "plugins/draftsrc/dwg/DwgLzCopy.h"
@@ -84,7 +85,8 @@ class Decoder {
         if (count > p_.in.size() - p_.at) {
             return Fail("compressed data runs past its page");
         }
-        DwgCopyBytes(p_.out.data() + p_.written, p_.in.data() + p_.at, count);
+        DwgCopyBytes(p_.out.data() + p_.written, p_.in.data() + p_.at, count,
+                     std::min(p_.in.size() - p_.at, p_.out.size() - p_.written) - count);
         p_.written += count;
         p_.at += count;
         return true;
@@ -139,7 +141,8 @@ class Decoder {
         if (!Fit(length)) {
             return false;
         }
-        DwgCopyBack(p_.out.data() + p_.written, distance, length);
+        DwgCopyBack(p_.out.data() + p_.written, distance, length,
+                    p_.out.size() - p_.written - length);
         p_.written += length;
         return p_.ended || CopyLiterals(literals);
     }

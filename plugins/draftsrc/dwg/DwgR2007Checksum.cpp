@@ -16,8 +16,7 @@ constexpr std::size_t kBlock = kDwgChecksumBlock;
 constexpr DwgChecksumWeights BlockWeights() {
     DwgChecksumWeights weights{};
     for (std::size_t rank = 0; rank < kBlock; ++rank) {
-        weights[rank / 8 * 8 + kDwgR2007GroupOrder[rank % 8]] =
-            static_cast<int16_t>(kBlock - rank);
+        weights[rank / 8 * 8 + kDwgR2007GroupOrder[rank % 8]] = static_cast<int16_t>(kBlock - rank);
     }
     return weights;
 }

@@ -246,7 +246,8 @@ class Decoder {
         if (length > p_.out.size() - p_.written) {
             return Fail("compressed data expands past its declared size");
         }
-        DwgCopyBack(p_.out.data() + p_.written, distance, length);
+        DwgCopyBack(p_.out.data() + p_.written, distance, length,
+                    p_.out.size() - p_.written - length);
         p_.written += length;
         return true;
     }

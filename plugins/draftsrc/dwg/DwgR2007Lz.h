@@ -12,8 +12,7 @@ namespace draftsrc {
 // object pages.
 class DwgR2007LzStream {
   public:
-    DwgR2007LzStream(std::span<const uint8_t> in, std::span<uint8_t> out)
-        : position_{in, out} {}
+    DwgR2007LzStream(std::span<const uint8_t> in, std::span<uint8_t> out) : position_{in, out} {}
 
     // Decompresses whole instructions until at least `upTo` bytes are
     // written or the data ends. False, with `reason` set, when the data

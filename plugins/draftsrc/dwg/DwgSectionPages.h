@@ -66,8 +66,6 @@ class DwgSectionPages {
     bool LoadAll() { return Load(0, size_); }
     // The reason of the first page that did not hold; empty while all did.
     const std::string& Failure() const { return failure_; }
-    // A copy of the section's bytes, for a section read whole.
-    std::vector<uint8_t> CopyBytes() const { return {Bytes().begin(), Bytes().end()}; }
 
   private:
     enum class State : uint8_t { kUnread, kPartly, kRead, kFailed };
@@ -75,8 +73,18 @@ class DwgSectionPages {
         void operator()(uint8_t* bytes) const { std::free(bytes); }
     };
 
-    // Makes the first `need` bytes of page i hold, or the whole page.
-    bool Deliver(std::size_t i, uint64_t need);
+    // One page of the section and how far it has been delivered.
+    struct Slot {
+        Page page;
+        std::size_t index = 0;  // the opener's index of the page
+        uint64_t reach = 0;     // the furthest end of this page and those before it
+        uint64_t written = 0;   // bytes the page holds from its start
+        State state = State::kUnread;
+        std::unique_ptr<PageStream> stream;  // while the page is partly delivered
+    };
+
+    // Makes the first `need` bytes of the slot's page hold, or all of them.
+    bool Deliver(Slot& slot, uint64_t need);
     void Zero(uint64_t from, uint64_t to);
 
     // Not cleared first: a drawing's object section is large, and most of
@@ -84,12 +92,7 @@ class DwgSectionPages {
     // page clears what it does not fill when it ends.
     std::unique_ptr<uint8_t[], Free> bytes_;
     std::size_t size_ = 0;
-    std::vector<Page> pages_;         // by start
-    std::vector<std::size_t> index_;  // the opener's index of each page of pages_
-    std::vector<uint64_t> reach_;     // the furthest end of pages_[0..i]
-    std::vector<State> states_;
-    std::vector<uint64_t> written_;  // bytes each page holds from its start
-    std::vector<std::unique_ptr<PageStream>> streams_;
+    std::vector<Slot> slots_;  // by page start
     PageOpener open_;
     std::string failure_;
 };

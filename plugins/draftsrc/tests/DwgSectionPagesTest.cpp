@@ -51,17 +51,18 @@ struct CountedSection {
     DwgSectionPages pages;
 
     explicit CountedSection(bool damaged = false)
-        : pages(100, {{30, 30}, {0, 30}, {60, 30}, {90, 10}},
-                [this, damaged](std::size_t index, std::span<uint8_t> place,
-                                std::string& reason) -> std::unique_ptr<DwgSectionPages::PageStream> {
-                    ++opens[index];
-                    if (damaged && index == 2) {
-                        reason = "page 2 does not hold";
-                        return nullptr;
-                    }
-                    return std::make_unique<SteppedPage>(place, static_cast<uint8_t>(index + 1),
-                                                         index == 3 ? 6 : place.size(), false);
-                }) {}
+        : pages(
+              100, {{30, 30}, {0, 30}, {60, 30}, {90, 10}},
+              [this, damaged](std::size_t index, std::span<uint8_t> place,
+                              std::string& reason) -> std::unique_ptr<DwgSectionPages::PageStream> {
+                  ++opens[index];
+                  if (damaged && index == 2) {
+                      reason = "page 2 does not hold";
+                      return nullptr;
+                  }
+                  return std::make_unique<SteppedPage>(place, static_cast<uint8_t>(index + 1),
+                                                       index == 3 ? 6 : place.size(), false);
+              }) {}
 };
 
 // Only the pages a read reaches are opened, each once however often it is
@@ -95,8 +96,7 @@ TEST(DwgSectionPages, DeliversWhatAReadReachesOnce) {
         for (std::size_t page = 0; page < 4; ++page) {
             for (uint64_t at = 0; at < c.held[page]; ++at) {
                 // Page 3 fills 6 bytes; the rest of its place reads as zeros.
-                const uint8_t expected =
-                    page == 3 && at >= 6 ? 0 : static_cast<uint8_t>(page + 1);
+                const uint8_t expected = page == 3 && at >= 6 ? 0 : static_cast<uint8_t>(page + 1);
                 ASSERT_EQ(section.pages.Bytes()[kStarts[page] + at], expected)
                     << "page " << page << " byte " << at;
             }
@@ -134,10 +134,9 @@ TEST(DwgSectionPages, APageThatDoesNotHoldFailsTheReadsThatReachIt) {
 // A page whose check at its end fails (the data checksum of a page read
 // whole) holds for the reads before its end and fails from then on.
 TEST(DwgSectionPages, APageFailingAtItsEndFailsFromThere) {
-    DwgSectionPages pages(40, {{0, 40}},
-                          [](std::size_t, std::span<uint8_t> place, std::string&) {
-                              return std::make_unique<SteppedPage>(place, 7, place.size(), true);
-                          });
+    DwgSectionPages pages(40, {{0, 40}}, [](std::size_t, std::span<uint8_t> place, std::string&) {
+        return std::make_unique<SteppedPage>(place, 7, place.size(), true);
+    });
     EXPECT_TRUE(pages.Load(0, 20));
     EXPECT_TRUE(pages.Failure().empty());
     EXPECT_FALSE(pages.Load(30, 10));
