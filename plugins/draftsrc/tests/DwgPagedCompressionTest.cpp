@@ -72,6 +72,13 @@ TEST(DwgLz77, DecompressesInStepsAsWhole) {
         }
         whole.push_back(literal);
     }
+    // Fourteen bytes from ten back, overlapping what they write (copied a
+    // word a step, with room behind them), then eight literals.
+    in.insert(in.end(), {0xF4, 0x02, 0x05, '1', '2', '3', '4', '5', '6', '7', '8'});
+    for (int i = 0; i < 14; ++i) {
+        whole.push_back(whole[whole.size() - 10]);
+    }
+    whole.insert(whole.end(), {'1', '2', '3', '4', '5', '6', '7', '8'});
     in.push_back(0x11);
     ExpectSteppedLikeWhole<DwgLz77Stream>(in, whole);
 }
