@@ -128,7 +128,7 @@ bool ReadDwgClasses(const DwgSections& sections, std::unordered_map<int32_t, std
         data.Bit();
     }
     // A hint: a class takes some 40 bytes as drawings are written.
-    classes.reserve(bytes.size() / 16);
+    classes.reserve(bytes.size() / 32);
     while (data.BitsLeft() > 0 && !data.Failed()) {
         const int32_t number = static_cast<uint16_t>(data.BitShort());
         data.BitShort();   // proxy flags

@@ -54,19 +54,6 @@ constexpr std::array<std::array<uint64_t, 256>, 8> MirroredSlices() {
 
 constexpr auto kMirroredSlices = MirroredSlices();
 
-// An 8-byte group as the CRC takes it, least significant byte first: its
-// 16-bit units in reverse order.
-static_assert(kDwgR2007GroupOrder == std::array<uint8_t, 8>{6, 7, 4, 5, 2, 3, 0, 1});
-
-uint64_t InGroupOrder(const uint8_t* group) {
-    uint64_t word = 0;
-    for (std::size_t k = 0; k < 8; ++k) {
-        word |= uint64_t{group[k]} << (8 * k);
-    }
-    word = word >> 32 | word << 32;
-    return (word >> 16 & 0x0000FFFF0000FFFF) | (word & 0x0000FFFF0000FFFF) << 16;
-}
-
 template <class Step>
 uint64_t InFileOrder(std::span<const uint8_t> bytes, uint64_t crc, Step step) {
     std::size_t at = 0;
@@ -94,7 +81,11 @@ uint64_t DwgR2007MirroredCrc(std::span<const uint8_t> bytes, uint64_t seed) {
     uint64_t crc = seed;
     const std::size_t groups = bytes.size() / 8 * 8;
     for (std::size_t at = 0; at < groups; at += 8) {
-        crc ^= InGroupOrder(bytes.data() + at);
+        uint64_t word = 0;
+        for (std::size_t k = 0; k < 8; ++k) {
+            word |= uint64_t{bytes[at + kDwgR2007GroupOrder[k]]} << (8 * k);
+        }
+        crc ^= word;
         uint64_t next = 0;
         for (std::size_t k = 0; k < 8; ++k) {
             next ^= kMirroredSlices[7 - k][(crc >> (8 * k)) & 0xFF];

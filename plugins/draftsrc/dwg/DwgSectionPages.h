@@ -59,9 +59,10 @@ class DwgSectionPages {
 
     // The section's bytes; only those a Load said hold may be read.
     std::span<const uint8_t> Bytes() const { return {bytes_.get(), size_}; }
-    // Delivers what pages not read whole yet hold of `size` bytes from
-    // `offset` (cut at the section's end). False when one of those pages
-    // does not hold, now or at an earlier read; Failure() then says why.
+    // Makes `size` bytes from `offset` (cut at the section's end) hold: the
+    // pages they lie in are opened and decompressed as far as they reach.
+    // False when one of those pages does not hold, now or at an earlier
+    // read; Failure() then says why.
     bool Load(uint64_t offset, uint64_t size);
     bool LoadAll() { return Load(0, size_); }
     // The reason of the first page that did not hold; empty while all did.
