@@ -35,6 +35,14 @@ std::string_view UpToZero(std::string_view text) {
     return zero == std::string_view::npos ? text : text.substr(0, zero);
 }
 
+// Byte i of a run of bytes starting `shift` bits into `from`. Past a
+// shifted run's last byte one more byte is read, which the reader's limit
+// keeps within its span when the run is within the limit.
+uint8_t ShiftedByte(const uint8_t* from, int shift, std::size_t i) {
+    return shift == 0 ? from[i]
+                      : static_cast<uint8_t>(from[i] << shift | from[i + 1] >> (8 - shift));
+}
+
 }  // namespace
 
 uint64_t DwgHandleRef::Resolve(uint64_t reference) const {
@@ -174,10 +182,17 @@ double DwgBitReader::DefaultDouble(double fallback) {
     return failed_ ? 0.0 : std::bit_cast<double>(value);
 }
 
-int64_t DwgBitReader::ModularChar(bool isUnsigned) {
+int64_t DwgBitReader::LongModularChar(bool isUnsigned) {
     uint64_t value = 0;
     for (int shift = 0; shift < 63; shift += 7) {
-        const uint8_t byte = RawChar();
+        // Mostly byte-aligned (the object map is): then a byte as it is.
+        uint8_t byte = 0;
+        if ((position_ & 7) == 0 && !failed_ && BitsLeft() >= 8) {
+            byte = bytes_[position_ >> 3];
+            position_ += 8;
+        } else {
+            byte = RawChar();
+        }
         if ((byte & 0x80) == 0) {
             if (!isUnsigned && (byte & 0x40) != 0) {
                 value |= static_cast<uint64_t>(byte & 0x3F) << shift;
@@ -293,17 +308,36 @@ std::string DwgBitReader::Text() {
     return AtLeast(release_, DwgRelease::R2007) ? UnicodeText() : CodePageText();
 }
 
+void DwgBitReader::SkipText() {
+    const uint64_t unitBits = AtLeast(release_, DwgRelease::R2007) ? 16 : 8;
+    const uint16_t length = static_cast<uint16_t>(BitShort());
+    if (failed_ || uint64_t{length} * unitBits > BitsLeft()) {
+        failed_ = true;
+        return;
+    }
+    Seek(position_ + uint64_t{length} * unitBits);
+}
+
 std::string DwgBitReader::CodePageText() {
     const uint16_t length = static_cast<uint16_t>(BitShort());
     if (failed_ || uint64_t{length} * 8 > BitsLeft()) {
         failed_ = true;
         return {};
     }
+    // The bytes at once, shifted into place when the text starts inside a byte.
     std::string raw(length, '\0');
-    for (char& c : raw) {
-        c = static_cast<char>(RawChar());
+    const uint8_t* from = bytes_.data() + (position_ >> 3);
+    const int shift = static_cast<int>(position_ & 7);
+    for (uint16_t i = 0; i < length; ++i) {
+        raw[i] = static_cast<char>(ShiftedByte(from, shift, i));
     }
+    position_ += uint64_t{length} * 8;
     const std::string_view text = UpToZero(raw);
+    // Plain ASCII, as names mostly are, reads alike in every code page.
+    if (text.size() == raw.size() &&
+        std::all_of(raw.begin(), raw.end(), [](char c) { return (c & 0x80) == 0; })) {
+        return raw;
+    }
     return CadTextToUtf8(text, codePage_);
 }
 
@@ -313,13 +347,18 @@ std::string DwgBitReader::UnicodeText() {
         failed_ = true;
         return {};
     }
+    // The units at once, shifted into place when the text starts inside a
+    // byte; a zero unit ends the text, not what it takes of the stream.
+    const uint8_t* from = bytes_.data() + (position_ >> 3);
+    const int shift = static_cast<int>(position_ & 7);
+    position_ += uint64_t{length} * 16;
     std::string out;
     out.reserve(length);
     uint32_t pendingHigh = 0;
-    for (uint16_t i = 0; i < length; ++i) {
-        const uint16_t unit = static_cast<uint16_t>(RawShort());
+    for (std::size_t i = 0; i < length; ++i) {
+        const auto unit = static_cast<uint16_t>(ShiftedByte(from, shift, 2 * i) |
+                                                ShiftedByte(from, shift, 2 * i + 1) << 8);
         if (unit == 0) {
-            Seek(position_ + uint64_t{length - i - 1u} * 16);
             break;
         }
         if (unit >= 0xD800 && unit < 0xDC00) {

@@ -64,8 +64,19 @@ class DwgBitReader {
     double DefaultDouble(double fallback);
     CadPoint3 BitDouble3() { return {BitDouble(), BitDouble(), BitDouble()}; }
     CadPoint2 RawDouble2() { return {RawDouble(), RawDouble()}; }
-    // MC (signed unless `isUnsigned`), MS.
-    int64_t ModularChar(bool isUnsigned = false);
+    // MC (signed unless `isUnsigned`), MS. An MC of one byte at a byte
+    // boundary, as most of the object map's are, takes no call.
+    int64_t ModularChar(bool isUnsigned = false) {
+        if ((position_ & 7) == 0 && !failed_ && BitsLeft() >= 8) {
+            const uint8_t byte = bytes_[position_ >> 3];
+            if ((byte & 0x80) == 0) {
+                position_ += 8;
+                return !isUnsigned && (byte & 0x40) != 0 ? -static_cast<int64_t>(byte & 0x3F)
+                                                         : byte;
+            }
+        }
+        return LongModularChar(isUnsigned);
+    }
     uint32_t ModularShort();
     // BE and BT: the one-bit shortcuts exist from R2000 on.
     CadPoint3 Extrusion();
@@ -81,6 +92,8 @@ class DwgBitReader {
     // T, TU: a text in the drawing's code page before R2007, UTF-16 from
     // R2007; either way UTF-8 here.
     std::string Text();
+    // Moves past a text that is not wanted, as Text() would.
+    void SkipText();
     std::string CodePageText();
     std::string UnicodeText();
 
@@ -106,6 +119,7 @@ class DwgBitReader {
         return window << offset >> (64 - count);
     }
     uint64_t BitsNearEnd(int count);
+    int64_t LongModularChar(bool isUnsigned);
 
     std::span<const uint8_t> bytes_;
     DwgRelease release_ = DwgRelease::R2000;

@@ -48,7 +48,7 @@ class HeaderWalk {
     }
     void Texts(int count) {
         for (int i = 0; i < count; ++i) {
-            texts_.Text();
+            texts_.SkipText();
         }
     }
     // From R2007 the handles sit in a stream of their own, except HANDSEED.

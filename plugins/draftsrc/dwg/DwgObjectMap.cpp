@@ -127,11 +127,13 @@ bool ReadDwgClasses(const DwgSections& sections, std::unordered_map<int32_t, std
         data.RawChar();
         data.Bit();
     }
+    // A hint: a class takes some 40 bytes as drawings are written.
+    classes.reserve(bytes.size() / 32);
     while (data.BitsLeft() > 0 && !data.Failed()) {
         const int32_t number = static_cast<uint16_t>(data.BitShort());
-        data.BitShort();  // proxy flags
-        texts.Text();     // application
-        texts.Text();     // C++ class
+        data.BitShort();   // proxy flags
+        texts.SkipText();  // application
+        texts.SkipText();  // C++ class
         std::string name = texts.Text();
         data.Bit();       // was a zombie
         data.BitShort();  // entity or object class

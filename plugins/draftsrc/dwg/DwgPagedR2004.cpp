@@ -5,13 +5,12 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
 
 #include "plugins/draftsrc/dwg/DwgCrc32.h"
 #include "plugins/draftsrc/dwg/DwgLz77.h"
 #include "plugins/draftsrc/dwg/DwgPagedBytes.h"
 #include "plugins/draftsrc/dwg/DwgPagedChecksum.h"
+#include "plugins/draftsrc/dwg/DwgPageMap.h"
 
 namespace draftsrc {
 
@@ -53,12 +52,7 @@ struct FileHeader {
     uint32_t sectionMapId = 0;
 };
 
-struct PageLocation {
-    uint64_t address = 0;
-    uint64_t size = 0;
-};
-
-using PageMap = std::unordered_map<int64_t, PageLocation>;
+using PageMap = DwgPageMap;
 
 struct PageRef {
     uint32_t number = 0;
@@ -189,19 +183,22 @@ bool ReadPageMap(std::span<const uint8_t> file, const FileHeader& header, PageMa
         at += kPageMapEntrySize;
         if (number < 0) {
             at += kPageMapGapExtra;  // a gap's tree links, not needed to find pages
-        } else if (!pages.emplace(number, PageLocation{address, size}).second) {
-            reason = "the section page map lists a page twice";
-            return false;
+        } else {
+            pages.Add(number, {address, size});
         }
         address += size;
+    }
+    if (!pages.Index()) {
+        reason = "the section page map lists a page twice";
+        return false;
     }
     return true;
 }
 
 bool ReadSectionMap(std::span<const uint8_t> file, const FileHeader& header, const PageMap& pages,
                     std::vector<SectionDescription>& sections, std::string& reason) {
-    const auto page = pages.find(header.sectionMapId);
-    if (page == pages.end()) {
+    const PageMap::Location* page = pages.Find(header.sectionMapId);
+    if (page == nullptr) {
         reason = "the section map's page is not in the section page map";
         return false;
     }
@@ -209,9 +206,9 @@ bool ReadSectionMap(std::span<const uint8_t> file, const FileHeader& header, con
     // have no pages.
     const std::size_t maxSize =
         kSectionMapHeaderSize +
-        (pages.size() + 32) * (kSectionDescriptionSize + kSectionPageRefSize);
+        (pages.Size() + 32) * (kSectionDescriptionSize + kSectionPageRefSize);
     std::vector<uint8_t> data;
-    if (!ReadSystemPage(file, page->second.address, kSectionMapType, maxSize, data, reason)) {
+    if (!ReadSystemPage(file, page->address, kSectionMapType, maxSize, data, reason)) {
         return false;
     }
     const DwgPagedBytes bytes{data};
@@ -238,12 +235,19 @@ bool ReadSectionMap(std::span<const uint8_t> file, const FileHeader& header, con
         section.id = bytes.U32(at + 24);
         section.encrypted = bytes.U32(at + 28);
         const auto* name = reinterpret_cast<const char*>(data.data() + at + 32);
-        section.name.assign(name, strnlen(name, kSectionNameSize));
+        const std::string_view named(name, strnlen(name, kSectionNameSize));
         at += kSectionDescriptionSize;
         if (pageCount > (data.size() - at) / kSectionPageRefSize) {
             reason = "the section map lists more pages than it holds";
             return false;
         }
+        // Only the sections a drawing is read from are kept.
+        if (std::find(kDwgPagedSectionNames.begin(), kDwgPagedSectionNames.end(), named) ==
+            kDwgPagedSectionNames.end()) {
+            at += pageCount * kSectionPageRefSize;
+            continue;
+        }
+        section.name = named;
         section.pages.reserve(pageCount);
         for (uint32_t p = 0; p < pageCount; ++p, at += kSectionPageRefSize) {
             section.pages.push_back({bytes.U32(at), bytes.U32(at + 4), bytes.U64(at + 8)});
@@ -253,23 +257,50 @@ bool ReadSectionMap(std::span<const uint8_t> file, const FileHeader& header, con
     return true;
 }
 
-// One data page of `section`, decrypted, checked and decompressed straight
-// into its place in `out` (sized to the section already). Pages fill the
+// A data page's compressed bytes decompressed into its place as far as
+// reads reach.
+class CompressedPage final : public DwgSectionPages::PageStream {
+  public:
+    CompressedPage(const std::string& section, std::span<const uint8_t> compressed,
+                   std::span<uint8_t> place, DwgLz77Overflow overflow)
+        : section_(section), lz_(compressed, place, overflow) {}
+
+    bool Deliver(std::size_t upTo, std::string& reason) override {
+        std::string why;
+        if (!lz_.Produce(upTo, why)) {
+            reason = section_ + " does not decompress: " + why;
+            return false;
+        }
+        return true;
+    }
+    std::size_t Written() const override { return lz_.Written(); }
+    bool Ended() const override { return lz_.Ended(); }
+
+  private:
+    std::string section_;  // its name, for the reason
+    DwgLz77Stream lz_;
+};
+
+// One data page of `section`, decrypted and checked, opened to be
+// decompressed into `place`, its place in the section. Pages fill the
 // section's page size; of the last one only what the section holds is
 // decompressed.
-bool ReadDataPage(std::span<const uint8_t> file, const PageMap& pages,
-                  const SectionDescription& section, const PageRef& ref, std::span<uint8_t> out,
-                  std::string& reason) {
-    const auto where = pages.find(ref.number);
-    if (where == pages.end()) {
+std::unique_ptr<DwgSectionPages::PageStream> OpenDataPage(std::span<const uint8_t> file,
+                                                          const PageMap& pages,
+                                                          const SectionDescription& section,
+                                                          const PageRef& ref,
+                                                          std::span<uint8_t> place,
+                                                          std::string& reason) {
+    const PageMap::Location* where = pages.Find(ref.number);
+    if (where == nullptr) {
         reason = section.name + " names a page the section page map does not list";
-        return false;
+        return nullptr;
     }
-    const uint64_t address = where->second.address;
+    const uint64_t address = where->address;
     const DwgPagedBytes fileBytes{file};
     if (!fileBytes.Holds(address, kDataPageHeaderSize)) {
         reason = section.name + " has a page outside the file";
-        return false;
+        return nullptr;
     }
     // The header is XOR-ed, four bytes at a time, with a mask made from the
     // page's own address.
@@ -282,18 +313,18 @@ bool ReadDataPage(std::span<const uint8_t> file, const PageMap& pages,
     const uint32_t compressedSize = bytes.U32(0x08);
     const uint64_t start = bytes.U64(0x10);
     if (bytes.U32(0) != kDataPageType || bytes.U32(0x04) != section.id ||
-        bytes.U32(0x0C) != where->second.size) {
+        bytes.U32(0x0C) != where->size) {
         reason = section.name + " has a page whose header does not hold";
-        return false;
+        return nullptr;
     }
     if (compressedSize != ref.compressedSize || start != ref.start) {
         reason = section.name + " has a page whose header disagrees with the section map";
-        return false;
+        return nullptr;
     }
-    if (compressedSize > where->second.size - kDataPageHeaderSize ||
+    if (compressedSize > where->size - kDataPageHeaderSize ||
         !fileBytes.Holds(address + kDataPageHeaderSize, compressedSize)) {
         reason = section.name + " has a page whose data runs past its page";
-        return false;
+        return nullptr;
     }
     const auto compressed = file.subspan(address + kDataPageHeaderSize, compressedSize);
     // The data's checksum seeds the header's, taken with its own field zero.
@@ -303,38 +334,27 @@ bool ReadDataPage(std::span<const uint8_t> file, const PageMap& pages,
     if (dataChecksum != bytes.U32(0x1C) ||
         DwgPageChecksum(dataChecksum, header) != headerChecksum) {
         reason = section.name + " has a page whose checksum does not hold";
-        return false;
+        return nullptr;
     }
-    if (start > out.size()) {
-        reason = section.name + " has a page past the section's size";
-        return false;
-    }
-    const uint64_t room = out.size() - start;
-    const bool last = room < section.maxPageSize;
-    const auto place =
-        out.subspan(static_cast<std::size_t>(start),
-                               static_cast<std::size_t>(last ? room : section.maxPageSize));
+    const bool last = place.size() < section.maxPageSize;
     if (section.compressed) {
-        std::string why;
-        if (DwgLz77Decompress(compressed, place, why,
-                              last ? DwgLz77Overflow::kStop : DwgLz77Overflow::kRefuse) < 0) {
-            reason = section.name + " does not decompress: " + why;
-            return false;
-        }
-    } else if (compressedSize <= section.maxPageSize) {
-        std::copy_n(compressed.begin(), std::min<std::size_t>(compressedSize, place.size()),
-                    place.begin());
-    } else {
-        reason = section.name + " has a page larger than its section's pages";
-        return false;
+        return std::make_unique<CompressedPage>(
+            section.name, compressed, place,
+            last ? DwgLz77Overflow::kStop : DwgLz77Overflow::kRefuse);
     }
-    return true;
+    if (compressedSize > section.maxPageSize) {
+        reason = section.name + " has a page larger than its section's pages";
+        return nullptr;
+    }
+    const std::size_t copied = std::min<std::size_t>(compressedSize, place.size());
+    std::copy_n(compressed.begin(), copied, place.begin());
+    return std::make_unique<DwgSectionPages::CopiedPage>(copied);
 }
 
 // Checks the section's description and its pages' places in the section,
 // and prepares its pages to be read as they are needed.
 bool AssembleSection(std::span<const uint8_t> file, const std::shared_ptr<const PageMap>& pages,
-                     const SectionDescription& section, DwgSectionPages& out,
+                     SectionDescription section, DwgSectionPages& out,
                      std::string& reason) {
     if (section.encrypted == 1) {
         reason = section.name + " is encrypted";
@@ -347,13 +367,17 @@ bool AssembleSection(std::span<const uint8_t> file, const std::shared_ptr<const 
     // What the pages can hold: each a different page, each no more than
     // its compressed bytes can give, plus a few pages of zeros left out.
     uint64_t stored = 0;
-    std::unordered_set<uint32_t> seen;
+    std::vector<uint32_t> numbers;
+    numbers.reserve(section.pages.size());
     for (const PageRef& ref : section.pages) {
-        if (!seen.insert(ref.number).second) {
-            reason = section.name + " lists a page twice";
-            return false;
-        }
-        if (pages->count(ref.number) == 0) {
+        numbers.push_back(ref.number);
+    }
+    if (DwgListsTwice(std::move(numbers))) {
+        reason = section.name + " lists a page twice";
+        return false;
+    }
+    for (const PageRef& ref : section.pages) {
+        if (pages->Find(ref.number) == nullptr) {
             reason = section.name + " names a page the section page map does not list";
             return false;
         }
@@ -374,11 +398,12 @@ bool AssembleSection(std::span<const uint8_t> file, const std::shared_ptr<const 
         places.push_back({ref.start, std::min<uint64_t>(section.maxPageSize, section.size - ref.start)});
     }
     // Omitted pages stay zero.
+    auto description = std::make_shared<const SectionDescription>(std::move(section));
     out = DwgSectionPages(static_cast<std::size_t>(section.size), std::move(places),
-                          [file, pages, section](std::size_t index, std::span<uint8_t> bytes,
-                                                 std::string& why) {
-                              return ReadDataPage(file, *pages, section, section.pages[index],
-                                                  bytes, why);
+                          [file, pages, description](std::size_t index, std::span<uint8_t> place,
+                                                     std::string& why) {
+                              return OpenDataPage(file, *pages, *description,
+                                                  description->pages[index], place, why);
                           });
     return true;
 }
@@ -403,7 +428,7 @@ bool ReadDwgR2004Sections(std::span<const uint8_t> file, DwgAssembledSections& s
             reason = "the section map has no " + std::string(kDwgPagedSectionNames[i]);
             return false;
         }
-        if (!AssembleSection(file, pages, *found, sections[i], reason)) {
+        if (!AssembleSection(file, pages, std::move(*found), sections[i], reason)) {
             return false;
         }
     }

@@ -47,16 +47,17 @@ bool ReadDwgPagedSections(std::span<const uint8_t> file, DwgRelease release, Dwg
     }
     // The header, classes and object map are read whole; the objects as
     // the drawing's reader reaches them.
+    sections.wholeSections.reserve(assembled.size() - 1);
     for (std::size_t i = 0; i + 1 < assembled.size(); ++i) {
         if (!assembled[i].LoadAll()) {
             reason = assembled[i].Failure();
             return false;
         }
-        sections.storage.push_back(assembled[i].CopyBytes());
+        sections.wholeSections.push_back(std::move(assembled[i]));
     }
-    sections.header = sections.storage[0];
-    sections.classes = sections.storage[1];
-    sections.handles = sections.storage[2];
+    sections.header = sections.wholeSections[0].Bytes();
+    sections.classes = sections.wholeSections[1].Bytes();
+    sections.handles = sections.wholeSections[2].Bytes();
     sections.objectPages = std::make_unique<DwgSectionPages>(std::move(assembled[3]));
     sections.objects = sections.objectPages->Bytes();
     return true;

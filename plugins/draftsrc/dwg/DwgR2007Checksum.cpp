@@ -3,23 +3,20 @@
 #include <algorithm>
 #include <array>
 
+#include "plugins/draftsrc/dwg/DwgChecksumBlock.h"
 #include "plugins/draftsrc/dwg/DwgR2007ByteOrder.h"
 
 namespace draftsrc {
 
 namespace {
 
-// 64 bytes a step, each weighted by the number of bytes from it to the end
-// of the step in the order the sums take them: the same sums, in a loop
-// the compiler turns into vector code. Weights and bytes are 16-bit numbers
-// so that pairs of them are multiplied and added at once.
-constexpr std::size_t kBlock = 64;
+// The bytes of each 8-byte group are taken out of their stored order.
+constexpr std::size_t kBlock = kDwgChecksumBlock;
 
-constexpr std::array<int16_t, kBlock> BlockWeights() {
-    std::array<int16_t, kBlock> weights{};
+constexpr DwgChecksumWeights BlockWeights() {
+    DwgChecksumWeights weights{};
     for (std::size_t rank = 0; rank < kBlock; ++rank) {
-        weights[rank / 8 * 8 + kDwgR2007GroupOrder[rank % 8]] =
-            static_cast<int16_t>(kBlock - rank);
+        weights[rank / 8 * 8 + kDwgR2007GroupOrder[rank % 8]] = static_cast<int16_t>(kBlock - rank);
     }
     return weights;
 }
@@ -42,15 +39,7 @@ uint32_t DwgR2007PageChecksum(uint64_t seed, std::span<const uint8_t> bytes) {
         const auto chunk = bytes.first(std::min(kChunk, bytes.size()));
         std::size_t at = 0;
         for (; at + kBlock <= chunk.size(); at += kBlock) {
-            uint32_t weighted = 0;
-            uint32_t plain = 0;
-            for (std::size_t i = 0; i < kBlock; ++i) {
-                weighted += static_cast<uint32_t>(
-                    static_cast<int32_t>(kBlockWeights[i]) * static_cast<int16_t>(chunk[at + i]));
-                plain += chunk[at + i];
-            }
-            sum2 += kBlock * sum1 + weighted;
-            sum1 += plain;
+            DwgAddChecksumBlock(chunk.data() + at, kBlockWeights, sum1, sum2);
         }
         // Then eight bytes a step.
         for (; at + 8 <= chunk.size(); at += 8) {

@@ -1,6 +1,8 @@
 #include "plugins/draftsrc/dwg/DwgR2007Lz.h"
 
 #include <array>
+#include <cstring>
+#include <limits>
 #include <utility>
 
 #include "plugins/draftsrc/dwg/DwgLzCopy.h"
@@ -82,6 +84,22 @@ constexpr Sources MakeSources() {
 
 constexpr Sources kLiteralSources = MakeSources();
 
+// A full run of 32 is its four 8-byte words in reverse order.
+static_assert([] {
+    for (std::size_t i = 0; i < 32; ++i) {
+        if (kLiteralSources[32][i] != (3 - i / 8) * 8 + i % 8) {
+            return false;
+        }
+    }
+    return true;
+}());
+
+void CopyFullLiteralRun(const uint8_t* from, uint8_t* to) {
+    for (std::size_t word = 0; word < 4; ++word) {
+        std::memcpy(to + 8 * word, from + 8 * (3 - word), 8);
+    }
+}
+
 void CopyLiteralRun(const uint8_t* from, std::size_t count, uint8_t* to) {
     const auto& sources = kLiteralSources[count];
     for (std::size_t i = 0; i < count; ++i) {
@@ -89,44 +107,53 @@ void CopyLiteralRun(const uint8_t* from, std::size_t count, uint8_t* to) {
     }
 }
 
+// The decoding steps, over a copy of the stream's position that the
+// stream takes back after each call: kept inside this file so that they are
+// inlined into one loop, and on a copy of its own so that the position
+// stays in registers while bytes are written.
 class Decoder {
   public:
-    Decoder(std::span<const uint8_t> in, std::span<uint8_t> out, std::string& reason)
-        : in_(in), out_(out), reason_(reason) {}
+    explicit Decoder(const DwgR2007LzStream::Position& position) : p_(position) {}
+    const DwgR2007LzStream::Position& Position() const { return p_; }
 
-    std::ptrdiff_t Run() {
-        std::size_t literals = 0;
-        if (!in_.empty() && in_[0] >> 4 == 2) {
-            at_ = 3;
-            literals = Next() & 7;
-        }
-        while (at_ < in_.size()) {
-            if (literals == 0) {
-                literals = LiteralLength(Next());
+    bool Produce(std::size_t upTo, std::string& reason) {
+        if (!p_.started) {
+            p_.started = true;
+            if (!p_.in.empty() && p_.in[0] >> 4 == 2) {
+                p_.at = 3;
+                p_.literals = Next() & 7;
             }
-            if (!CopyLiterals(literals) || at_ >= in_.size()) {
+        }
+        while (p_.at < p_.in.size() && p_.written < upTo) {
+            if (p_.literals == 0) {
+                p_.literals = LiteralLength(Next());
+            }
+            if (!CopyLiterals(p_.literals) || p_.at >= p_.in.size()) {
+                p_.literals = 0;
                 break;
             }
-            literals = CopyMatches();
+            p_.literals = CopyMatches();
         }
-        return failed_ ? -1 : static_cast<std::ptrdiff_t>(written_);
+        if (p_.failure != nullptr) {
+            reason = p_.failure;
+            return false;
+        }
+        return true;
     }
 
-  private:
     uint8_t Next() {
-        if (at_ >= in_.size()) {
+        if (p_.at >= p_.in.size()) {
             Fail("compressed data ends inside an instruction");
             return 0;
         }
-        return in_[at_++];
+        return p_.in[p_.at++];
     }
 
     bool Fail(const char* why) {
-        if (!failed_) {
-            reason_ = why;
+        if (p_.failure == nullptr) {
+            p_.failure = why;
         }
-        failed_ = true;
-        at_ = in_.size();  // stop the loops
+        p_.at = p_.in.size();  // stop the loops
         return false;
     }
 
@@ -140,32 +167,32 @@ class Decoder {
                     n = Next();
                     n |= static_cast<std::size_t>(Next()) << 8;
                     length += n;
-                } while (n == 0xFFFF && !failed_);
+                } while (n == 0xFFFF && p_.failure == nullptr);
             }
         }
         return length;
     }
 
     bool CopyLiterals(std::size_t count) {
-        if (failed_) {
+        if (p_.failure != nullptr) {
             return false;
         }
-        if (count > in_.size() - at_) {
+        if (count > p_.in.size() - p_.at) {
             return Fail("compressed data runs past its end");
         }
-        if (count > out_.size() - written_) {
+        if (count > p_.out.size() - p_.written) {
             return Fail("compressed data expands past its declared size");
         }
-        uint8_t* to = out_.data() + written_;
-        const uint8_t* from = in_.data() + at_;
+        uint8_t* to = p_.out.data() + p_.written;
+        const uint8_t* from = p_.in.data() + p_.at;
         for (; count >= 32; count -= 32, from += 32, to += 32) {
-            CopyLiteralRun(from, 32, to);
+            CopyFullLiteralRun(from, to);
         }
         if (count > 0) {
             CopyLiteralRun(from, count, to);
         }
-        at_ = static_cast<std::size_t>(from + count - in_.data());
-        written_ = static_cast<std::size_t>(to + count - out_.data());
+        p_.at = static_cast<std::size_t>(from + count - p_.in.data());
+        p_.written = static_cast<std::size_t>(to + count - p_.out.data());
         return true;
     }
 
@@ -210,17 +237,18 @@ class Decoder {
     }
 
     bool CopyMatch(std::size_t distance, std::size_t length) {
-        if (failed_) {
+        if (p_.failure != nullptr) {
             return false;
         }
-        if (distance == 0 || distance > written_) {
+        if (distance == 0 || distance > p_.written) {
             return Fail("compressed data refers back before its start");
         }
-        if (length > out_.size() - written_) {
+        if (length > p_.out.size() - p_.written) {
             return Fail("compressed data expands past its declared size");
         }
-        DwgCopyBack(out_.data() + written_, distance, length);
-        written_ += length;
+        DwgCopyBack(p_.out.data() + p_.written, distance, length,
+                    p_.out.size() - p_.written - length);
+        p_.written += length;
         return true;
     }
 
@@ -235,7 +263,7 @@ class Decoder {
             if (!CopyMatch(distance, length)) {
                 return 0;
             }
-            if ((opcode & 7) != 0 || at_ >= in_.size()) {
+            if ((opcode & 7) != 0 || p_.at >= p_.in.size()) {
                 return opcode & 7u;
             }
             opcode = Next();
@@ -249,19 +277,26 @@ class Decoder {
         }
     }
 
-    std::span<const uint8_t> in_;
-    std::span<uint8_t> out_;
-    std::string& reason_;
-    std::size_t at_ = 0;
-    std::size_t written_ = 0;
-    bool failed_ = false;
+  private:
+    DwgR2007LzStream::Position p_;
 };
 
 }  // namespace
 
+bool DwgR2007LzStream::Produce(std::size_t upTo, std::string& reason) {
+    Decoder decoder(position_);
+    const bool produced = decoder.Produce(upTo, reason);
+    position_ = decoder.Position();
+    return produced;
+}
+
 std::ptrdiff_t DwgR2007Decompress(std::span<const uint8_t> in, std::span<uint8_t> out,
                                   std::string& reason) {
-    return Decoder(in, out, reason).Run();
+    DwgR2007LzStream stream(in, out);
+    if (!stream.Produce(std::numeric_limits<std::size_t>::max(), reason)) {
+        return -1;
+    }
+    return static_cast<std::ptrdiff_t>(stream.Written());
 }
 
 }  // namespace draftsrc

@@ -4,9 +4,8 @@
 #include <array>
 #include <memory>
 #include <optional>
-#include <unordered_map>
-#include <unordered_set>
 
+#include "plugins/draftsrc/dwg/DwgPageMap.h"
 #include "plugins/draftsrc/dwg/DwgPagedBytes.h"
 #include "plugins/draftsrc/dwg/DwgR2007Checksum.h"
 #include "plugins/draftsrc/dwg/DwgR2007Crc64.h"
@@ -55,12 +54,7 @@ struct FileHeader {
     uint64_t crcSeed = 0;
 };
 
-struct PageLocation {
-    uint64_t address = 0;
-    uint64_t size = 0;
-};
-
-using PageMap = std::unordered_map<uint64_t, PageLocation>;
+using PageMap = DwgPageMap;
 
 struct PageRecord {
     uint64_t offset = 0;
@@ -238,11 +232,14 @@ bool ReadPageMap(std::span<const uint8_t> file, const FileHeader& header, PageMa
             return false;
         }
         // Negative ids mark free space.
-        if (id > 0 && !pages.emplace(id, PageLocation{kPagesStart + offset, size}).second) {
-            reason = "the page map lists a page twice";
-            return false;
+        if (id > 0) {
+            pages.Add(id, {kPagesStart + offset, size});
         }
         offset += size;
+    }
+    if (!pages.Index()) {
+        reason = "the page map lists a page twice";
+        return false;
     }
     return true;
 }
@@ -261,15 +258,15 @@ std::string AsciiName(std::span<const uint8_t> utf16) {
 
 bool ReadSectionMap(std::span<const uint8_t> file, const FileHeader& header, const PageMap& pages,
                     std::vector<Section>& sections, std::string& reason) {
-    const auto where = pages.find(header.sectionMapId);
-    if (where == pages.end()) {
+    const PageMap::Location* where = pages.Find(static_cast<int64_t>(header.sectionMapId));
+    if (where == nullptr) {
         reason = "the section map's page is not in the page map";
         return false;
     }
     SystemPage page = header.sectionMap;
-    page.offset = where->second.address - kPagesStart;
+    page.offset = where->address - kPagesStart;
     // Every page record names a page of the page map; a few sections have none.
-    const uint64_t maxSize = (pages.size() + 64) * (kSectionRecordSize + kPageRecordSize);
+    const uint64_t maxSize = (pages.Size() + 64) * (kSectionRecordSize + kPageRecordSize);
     std::vector<uint8_t> data;
     if (!ReadSystemPage(file, page, header.crcSeed, maxSize, "the section map", data, reason)) {
         return false;
@@ -299,6 +296,12 @@ bool ReadSectionMap(std::span<const uint8_t> file, const FileHeader& header, con
             reason = "the section map lists more pages than it holds";
             return false;
         }
+        // Only the sections a drawing is read from are kept.
+        if (std::find(kDwgPagedSectionNames.begin(), kDwgPagedSectionNames.end(), section.name) ==
+            kDwgPagedSectionNames.end()) {
+            at += pageCount * kPageRecordSize;
+            continue;
+        }
         section.pages.reserve(pageCount);
         for (uint64_t i = 0; i < pageCount; ++i, at += kPageRecordSize) {
             section.pages.push_back({bytes.U64(at), bytes.U64(at + 0x10), bytes.U64(at + 0x18),
@@ -317,17 +320,63 @@ bool PagePlaceHolds(const PageRecord& record, uint64_t sectionSize) {
            record.size <= sectionSize - record.offset;
 }
 
-bool ReadDataPage(std::span<const uint8_t> file, const PageMap& pages, uint64_t crcSeed,
-                  const Section& section, const PageRecord& record, std::span<uint8_t> out,
-                  std::string& reason) {
-    const auto where = pages.find(record.id);
-    if (where == pages.end()) {
-        reason = section.name + " names a page the page map does not list";
-        return false;
+// A data page's stored bytes decompressed into its place as far as reads
+// reach; its data checksum is checked once the page has been decompressed
+// whole (the stored bytes' checksum, checked when it was opened, covers
+// every byte of it).
+class CompressedPage final : public DwgSectionPages::PageStream {
+  public:
+    CompressedPage(std::string section, std::vector<uint8_t> decoded,
+                   std::span<const uint8_t> stored, std::span<uint8_t> place, uint32_t checksum)
+        : section_(std::move(section)),
+          decoded_(std::move(decoded)),
+          lz_(stored, place),
+          place_(place),
+          checksum_(checksum) {}
+
+    bool Deliver(std::size_t upTo, std::string& reason) override {
+        std::string why;
+        if (!lz_.Produce(upTo, why)) {
+            reason = section_ + " does not decompress: " + why;
+            return false;
+        }
+        if (!lz_.Ended()) {
+            return true;
+        }
+        if (lz_.Written() != place_.size()) {
+            reason = section_ + " does not decompress: compressed data is short of its declared size";
+            return false;
+        }
+        if (DwgR2007PageChecksum(0, place_) != checksum_) {
+            reason = section_ + " has a page whose data checksum does not hold";
+            return false;
+        }
+        return true;
     }
-    if (!PagePlaceHolds(record, out.size())) {
-        reason = section.name + " has a page whose sizes do not hold";
-        return false;
+    std::size_t Written() const override { return lz_.Written(); }
+    bool Ended() const override { return lz_.Ended(); }
+
+  private:
+    std::string section_;
+    std::vector<uint8_t> decoded_;  // the coded page's data bytes, when it was coded
+    DwgR2007LzStream lz_;
+    std::span<uint8_t> place_;
+    uint32_t checksum_;
+};
+
+// One data page, its blocks decoded when coded and its stored bytes
+// checked, opened to be decompressed into `place`, its place in the
+// section.
+std::unique_ptr<DwgSectionPages::PageStream> OpenDataPage(std::span<const uint8_t> file,
+                                                          const PageMap& pages, uint64_t crcSeed,
+                                                          const Section& section,
+                                                          const PageRecord& record,
+                                                          std::span<uint8_t> place,
+                                                          std::string& reason) {
+    const PageMap::Location* where = pages.Find(static_cast<int64_t>(record.id));
+    if (where == nullptr) {
+        reason = section.name + " names a page the page map does not list";
+        return nullptr;
     }
     const auto& code = DwgReedSolomon::DataPages();
     const uint64_t blocks =
@@ -335,10 +384,10 @@ bool ReadDataPage(std::span<const uint8_t> file, const PageMap& pages, uint64_t 
     const uint64_t footprint = section.encoding == kEncodingCoded
                                    ? blocks * DwgReedSolomon::kBlockSize
                                    : record.compressedSize;
-    const PageLocation& location = where->second;
+    const PageMap::Location& location = *where;
     if (footprint > location.size || !DwgPagedBytes{file}.Holds(location.address, location.size)) {
         reason = section.name + " has a page that runs past its place in the file";
-        return false;
+        return nullptr;
     }
     std::vector<uint8_t> decoded;
     DwgCodedPage coded = DwgCodedPage::kHolds;
@@ -354,33 +403,31 @@ bool ReadDataPage(std::span<const uint8_t> file, const PageMap& pages, uint64_t 
     }
     if (coded == DwgCodedPage::kTooMuchDamage) {
         reason = section.name + " has a page whose error correction finds too much damage";
-        return false;
+        return nullptr;
     }
     if (coded == DwgCodedPage::kChecksumFails) {
         reason = section.name + " has a page whose checksum does not hold";
-        return false;
+        return nullptr;
     }
     const auto stored = section.encoding == kEncodingCoded
                             ? std::span<const uint8_t>(decoded).first(record.compressedSize)
                             : file.subspan(location.address, record.compressedSize);
-    const auto page = out.subspan(static_cast<std::size_t>(record.offset),
-                                             static_cast<std::size_t>(record.size));
-    std::string why;
-    if (!Expand(stored, page, why)) {
-        reason = section.name + " does not decompress: " + why;
-        return false;
+    if (stored.size() != place.size()) {
+        return std::make_unique<CompressedPage>(section.name, std::move(decoded), stored, place,
+                                                record.checksum);
     }
-    if (DwgR2007PageChecksum(0, page) != record.checksum) {
+    std::copy(stored.begin(), stored.end(), place.begin());
+    if (DwgR2007PageChecksum(0, place) != record.checksum) {
         reason = section.name + " has a page whose data checksum does not hold";
-        return false;
+        return nullptr;
     }
-    return true;
+    return std::make_unique<DwgSectionPages::CopiedPage>(place.size());
 }
 
 // Checks the section's record and its pages' places in the section, and
 // prepares its pages to be read as they are needed.
 bool AssembleSection(std::span<const uint8_t> file, const std::shared_ptr<const PageMap>& pages,
-                     uint64_t crcSeed, const Section& section, DwgSectionPages& out,
+                     uint64_t crcSeed, Section section, DwgSectionPages& out,
                      std::string& reason) {
     if (section.encrypted != 0) {
         reason = section.name + " is encrypted";
@@ -392,13 +439,15 @@ bool AssembleSection(std::span<const uint8_t> file, const std::shared_ptr<const 
     }
     // Pages of zeros are left out of the file; bound what they may add.
     uint64_t stored = 0;
-    std::unordered_set<uint64_t> seen;
+    std::vector<uint64_t> ids;
+    ids.reserve(section.pages.size());
     for (const PageRecord& record : section.pages) {
-        if (!seen.insert(record.id).second) {
-            reason = section.name + " lists a page twice";
-            return false;
-        }
+        ids.push_back(record.id);
         stored += std::min<uint64_t>(record.size, kDwgMaxPageData);
+    }
+    if (DwgListsTwice(std::move(ids))) {
+        reason = section.name + " lists a page twice";
+        return false;
     }
     if (section.maxPageSize > kDwgMaxPageData ||
         section.size > stored + kDwgMaxOmittedPages * section.maxPageSize) {
@@ -407,7 +456,7 @@ bool AssembleSection(std::span<const uint8_t> file, const std::shared_ptr<const 
     }
     std::vector<DwgSectionPages::Page> places;
     for (const PageRecord& record : section.pages) {
-        if (pages->count(record.id) == 0) {
+        if (pages->Find(static_cast<int64_t>(record.id)) == nullptr) {
             reason = section.name + " names a page the page map does not list";
             return false;
         }
@@ -418,12 +467,13 @@ bool AssembleSection(std::span<const uint8_t> file, const std::shared_ptr<const 
         places.push_back({record.offset, record.size});
     }
     // Omitted pages stay zero.
+    auto record = std::make_shared<const Section>(std::move(section));
     out = DwgSectionPages(static_cast<std::size_t>(section.size), std::move(places),
-                          [file, pages, crcSeed, section](std::size_t index,
-                                                          std::span<uint8_t> bytes,
-                                                          std::string& why) {
-                              return ReadDataPage(file, *pages, crcSeed, section,
-                                                  section.pages[index], bytes, why);
+                          [file, pages, crcSeed, record](std::size_t index,
+                                                         std::span<uint8_t> place,
+                                                         std::string& why) {
+                              return OpenDataPage(file, *pages, crcSeed, *record,
+                                                  record->pages[index], place, why);
                           });
     return true;
 }
@@ -451,7 +501,7 @@ bool ReadDwgR2007Sections(std::span<const uint8_t> file, DwgAssembledSections& s
             reason = found->name + "'s hash code does not hold";
             return false;
         }
-        if (!AssembleSection(file, pages, header.crcSeed, *found, sections[i], reason)) {
+        if (!AssembleSection(file, pages, header.crcSeed, std::move(*found), sections[i], reason)) {
             return false;
         }
     }

@@ -52,9 +52,9 @@ struct DwgSections {
     std::span<const uint8_t> classes;  // classes, from their start sentinel
     std::span<const uint8_t> handles;  // the object map
     std::span<const uint8_t> objects;  // object data
-    // The assembled sections the spans point into, when they are not the
-    // file's own bytes. Moving the struct keeps the spans valid.
-    std::vector<std::vector<uint8_t>> storage;
+    // The sections read whole that the spans point into, when they are not
+    // the file's own bytes. Moving the struct keeps the spans valid.
+    std::vector<DwgSectionPages> wholeSections;
     // The pages `objects` points into, for the paged releases.
     std::unique_ptr<DwgSectionPages> objectPages;
 

@@ -143,6 +143,48 @@ TEST(DwgBitReader, TextsBecomeUtf8) {
     EXPECT_EQ(DwgBitReader(wide, DwgRelease::R2007).Text(), "A\xF0\x9F\x98\x80");
 }
 
+// A text is read the same on a byte boundary and inside a byte, up to the
+// last byte of its span, and skipping it leaves the reader where reading it
+// does: past all it takes, a zero unit ending it early or not.
+TEST(DwgBitReader, TextsReadAndSkipAlikeAtAnyBitPosition) {
+    struct Case {
+        const char* what;
+        const char* bits;  // the span, exactly
+        DwgRelease release;
+        int bitsBefore;  // single bits read before the text
+        const char* text;
+        uint64_t after;  // the position after it
+    };
+    const Case cases[] = {
+        {"code-page text inside a byte", "01 00000010 01000001 01000010", DwgRelease::R2000, 0,
+         "AB", 26},
+        {"code-page text on a byte boundary", "000000 01 00000010 01000001 01000010",
+         DwgRelease::R2000, 6, "AB", 32},
+        {"UTF-16 inside a byte", "1 01 00000001 01000001 00000000", DwgRelease::R2007, 1, "A", 27},
+        {"UTF-16 on a byte boundary", "000000 01 00000001 01000001 00000000", DwgRelease::R2007, 6,
+         "A", 32},
+        {"UTF-16 ended early by a zero unit",
+         "01 00000011 01000001 00000000 00000000 00000000 01000010 00000000", DwgRelease::R2007, 0,
+         "A", 10 + 3 * 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<uint8_t> bytes = FromBits(c.bits);
+        DwgBitReader read(bytes, c.release);
+        DwgBitReader skip(bytes, c.release);
+        for (int i = 0; i < c.bitsBefore; ++i) {
+            read.Bit();
+            skip.Bit();
+        }
+        EXPECT_EQ(read.Text(), c.text);
+        skip.SkipText();
+        EXPECT_FALSE(read.Failed());
+        EXPECT_FALSE(skip.Failed());
+        EXPECT_EQ(read.Position(), c.after);
+        EXPECT_EQ(skip.Position(), c.after);
+    }
+}
+
 // The file header of the format document's R14 sample, up to its checksum.
 TEST(DwgCrc16, FileHeaderOfTheFormatDocument) {
     const std::vector<uint8_t> header = {

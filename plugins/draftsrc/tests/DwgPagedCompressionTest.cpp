@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -36,6 +37,50 @@ void RunCases(const std::vector<Case>& cases, Decompress decompress) {
             EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
         }
     }
+}
+
+// A stream asked for a little more at a time gives, whatever the steps,
+// what it gives whole: it stops only between instructions and goes on
+// where it stopped.
+template <class Stream>
+void ExpectSteppedLikeWhole(const std::vector<uint8_t>& in, const std::vector<uint8_t>& whole) {
+    for (std::size_t step = 1; step <= whole.size(); ++step) {
+        SCOPED_TRACE(step);
+        std::vector<uint8_t> out(whole.size(), 0xEE);
+        Stream stream(in, out);
+        std::string reason;
+        for (std::size_t upTo = step; upTo < whole.size(); upTo += step) {
+            ASSERT_TRUE(stream.Produce(upTo, reason)) << reason;
+            ASSERT_GE(stream.Written(), upTo);
+            EXPECT_TRUE(std::equal(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(upTo),
+                                   whole.begin()));
+        }
+        ASSERT_TRUE(stream.Produce(SIZE_MAX, reason)) << reason;
+        EXPECT_TRUE(stream.Ended());
+        EXPECT_EQ(out, whole);
+    }
+}
+
+TEST(DwgLz77, DecompressesInStepsAsWhole) {
+    // Four literals, then five times six bytes from four back and a literal.
+    std::vector<uint8_t> in = {0x01, 'a', 'b', 'c', 'd'};
+    std::vector<uint8_t> whole = {'a', 'b', 'c', 'd'};
+    for (uint8_t literal = 'e'; literal < 'j'; ++literal) {
+        in.insert(in.end(), {0x7D, 0x00, literal});
+        for (int i = 0; i < 6; ++i) {
+            whole.push_back(whole[whole.size() - 4]);
+        }
+        whole.push_back(literal);
+    }
+    // Fourteen bytes from ten back, overlapping what they write (copied a
+    // word a step, with room behind them), then eight literals.
+    in.insert(in.end(), {0xF4, 0x02, 0x05, '1', '2', '3', '4', '5', '6', '7', '8'});
+    for (int i = 0; i < 14; ++i) {
+        whole.push_back(whole[whole.size() - 10]);
+    }
+    whole.insert(whole.end(), {'1', '2', '3', '4', '5', '6', '7', '8'});
+    in.push_back(0x11);
+    ExpectSteppedLikeWhole<DwgLz77Stream>(in, whole);
 }
 
 TEST(DwgLz77, DecompressesAndRefusesWhatWouldOverrun) {
@@ -97,6 +142,39 @@ TEST(DwgLz77, StopsWhereTheRoomEndsWhenAskedTo) {
     EXPECT_EQ(DwgLz77Decompress(std::vector<uint8_t>{0x01, 'a', 'b', 'c', 'd', 0x71, 0x10, 'e'},
                                 out, reason, DwgLz77Overflow::kStop),
               -1);
+}
+
+TEST(DwgR2007Lz, DecompressesInStepsAsWhole) {
+    // A run of 40 literals (a full run of 32 stored as its 8-byte words
+    // reversed, then 8), six bytes from one back, three literals, and a
+    // 19-byte reference 40 back.
+    std::vector<uint8_t> in = {0x0F, 40 - 0x17};
+    std::vector<uint8_t> whole;
+    for (uint8_t word = 0; word < 4; ++word) {
+        for (uint8_t i = 0; i < 8; ++i) {
+            in.push_back(static_cast<uint8_t>(8 * (3 - word) + i));
+        }
+    }
+    for (uint8_t i = 32; i < 40; ++i) {
+        in.push_back(i);
+    }
+    for (uint8_t i = 0; i < 40; ++i) {
+        whole.push_back(i);
+    }
+    // Length 6 from 1 back, then the three literals stored reversed.
+    in.insert(in.end(), {0x60, 0x03, 0x01, 0x24, 0x80});
+    whole.insert(whole.end(), {39, 39, 39, 39, 39, 39, 0x80, 0x24, 0x01});
+    // Length 19 from 40 back (distance 39 + 1), no literals after it.
+    in.insert(in.end(), {0x00, 39, 0x00});
+    for (int i = 0; i < 19; ++i) {
+        whole.push_back(whole[whole.size() - 40]);
+    }
+    std::vector<uint8_t> out(whole.size());
+    std::string reason;
+    ASSERT_EQ(DwgR2007Decompress(in, out, reason), static_cast<std::ptrdiff_t>(whole.size()))
+        << reason;
+    ASSERT_EQ(out, whole);
+    ExpectSteppedLikeWhole<DwgR2007LzStream>(in, whole);
 }
 
 TEST(DwgR2007Lz, DecompressesItsShuffledLiteralsAndRefusesWhatWouldOverrun) {

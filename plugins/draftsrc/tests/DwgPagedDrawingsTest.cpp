@@ -177,8 +177,8 @@ TEST(DwgPagedDrawings, DamagedDrawingsReadOrSayWhy) {
         std::string reason;
         if (ReadDwgPagedSections(file, release, sections, reason)) {
             std::size_t total = sections.objects.size();
-            for (const auto& part : sections.storage) {
-                total += part.size();
+            for (const auto& part : sections.wholeSections) {
+                total += part.Bytes().size();
             }
             EXPECT_LE(total, 64 * file.size() + (1 << 20));
             // Every object page reads, or says why it does not.
