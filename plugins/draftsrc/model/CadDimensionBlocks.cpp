@@ -67,7 +67,11 @@ class DimensionPen {
         return {p.x, p.y};
     }
 
+    // Nothing for a line of no length (a dimension of coincident points).
     void Line(Vec from, Vec to) {
+        if (from.x == to.x && from.y == to.y) {
+            return;
+        }
         auto* line = Next<CadFlatLine>(kCadFlatLine);
         line->start = {from.x, from.y};
         line->end = {to.x, to.y};
@@ -277,7 +281,7 @@ void DrawOrdinate(DimensionPen& pen, const CadDimension& d) {
     const Vec origin = pen.In(d.definition);
     const Vec feature = pen.In(d.first);
     const Vec leaderEnd = pen.In(d.second);
-    pen.ExtensionLine(feature, leaderEnd);
+    pen.Line(feature + Unit(leaderEnd - feature) * d.style.extensionOffset, leaderEnd);
     const double measured =
         d.ordinateAlongX ? feature.x - origin.x : feature.y - origin.y;
     pen.Text(0, pen.LengthText(d.measurement >= 0 ? d.measurement : measured));

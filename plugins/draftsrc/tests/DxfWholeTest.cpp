@@ -250,15 +250,20 @@ TEST(DxfWhole, AnonymousInsertsAtTopLevelOnlyWhenWhole) {
     EXPECT_EQ(Read(path, kCadLines, true).size(), 2u);
 }
 
-// A dimension whose block is missing draws nothing and is no feature,
-// rather than falling back to the first block as an insert would.
-TEST(DxfWhole, DimensionWithoutItsBlockIsNoFeature) {
+// A dimension whose block is missing is drawn from its definition points,
+// rather than falling back to the first block as an insert would; points
+// that all coincide draw no line.
+TEST(DxfWhole, DimensionWithoutItsBlockIsDrawnFromItsPoints) {
     TemporaryFolder folder;
-    const std::string path = folder.Write("dim.dxf", Drawing("0 DIMENSION\n5 C3\n8 0\n2 *D9\n"
-                                                             "0 DIMENSION\n5 C4\n8 0\n2 *D1\n"));
+    const std::string path = folder.Write(
+        "dim.dxf", Drawing("0 DIMENSION\n5 C3\n8 0\n2 *D9\n"
+                           "0 DIMENSION\n5 C4\n8 0\n2 *D1\n"
+                           "0 DIMENSION\n5 C5\n8 0\n2 *D9\n10 0\n20 1\n13 0\n23 0\n14 2\n24 0\n"));
     const auto features = Read(path, kCadLines, true);
-    ASSERT_EQ(features.size(), 1u);
-    EXPECT_EQ(features.begin()->first, "C4");
+    ASSERT_EQ(features.size(), 2u);
+    EXPECT_EQ(features.count("C4"), 1u);
+    ASSERT_EQ(features.count("C5"), 1u);
+    EXPECT_EQ(features.at("C5").bounds.maxX, 2);
 }
 
 // Hostile counts and values: nothing hangs, nothing runs away in memory.
