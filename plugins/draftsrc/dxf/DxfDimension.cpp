@@ -103,7 +103,7 @@ CadEntity* ReadDxfDimension(DxfFamilyContext& context) {
     record.textMiddle = ToWorld(textMiddle, plane);
     record.arcPoint = ToWorld(arcPoint, plane);
     record.text = context.state.CopyText(text);
-    record.style = context.state.DimensionStyle(styleName);
+    record.style = context.state.DimensionStyle(styleName).Scaled();
     // A dimension without a block of its own is drawn from its points, where
     // an insert naming no known block would fall back to the first block.
     record.block = blockName.empty() ? -1 : context.state.BlockIndex(blockName);

@@ -16,7 +16,7 @@ namespace {
 
 // Vertices of one leader beyond this are dropped; no drawing has more.
 constexpr std::size_t kMaxLeaderVertices = std::size_t{1} << 16;
-// The arrow size when neither the entity nor its style gives one.
+// The arrow size of a multileader that gives none.
 constexpr double kDefaultArrowSize = 0.18;
 
 class LeaderLines {
@@ -37,6 +37,20 @@ class LeaderLines {
             }
         } else if (points_.size() > static_cast<std::size_t>(starts_.back())) {
             (axis == 1 ? points_.back().y : points_.back().z) = value;
+        }
+    }
+    // The last line continued past its end by `length` in its own direction.
+    void Extend(double length) {
+        if (starts_.empty() || points_.size() < static_cast<std::size_t>(starts_.back()) + 2 ||
+            !(length > 0) || !std::isfinite(length)) {
+            return;
+        }
+        const CadPoint3 end = points_.back();
+        const CadPoint3 before = points_[points_.size() - 2];
+        const double run = std::hypot(end.x - before.x, end.y - before.y);
+        if (run > 0) {
+            Add({end.x + (end.x - before.x) / run * length,
+                 end.y + (end.y - before.y) / run * length, end.z});
         }
     }
     void Add(const CadPoint3& p) {
@@ -95,8 +109,8 @@ class LeaderLines {
 // scale (40): a 1070 group naming the variable, then its 1040 value.
 struct StyleOverrides {
     int16_t variable = 0;
-    double arrowSize = kDefaultArrowSize;
-    double scale = 1;
+    double arrowSize = -1;  // negative: the style's
+    double scale = -1;
 
     bool Read(DxfGroupReader& reader, int16_t code) {
         if (code == 1070) {
@@ -110,7 +124,15 @@ struct StyleOverrides {
         }
         return false;
     }
-    double ArrowSize() const { return arrowSize * (scale > 0 ? scale : 1); }
+    // The arrow size: overridden or the style's, times the overridden scale or
+    // the style's.
+    double ArrowSize(const DxfDimensionStyle& style) const {
+        const double size = arrowSize >= 0 ? arrowSize : style.sizes.arrowSize;
+        return size * (scale > 0 ? scale : style.Scale());
+    }
+    double Scale(const DxfDimensionStyle& style) const {
+        return scale > 0 ? scale : style.Scale();
+    }
 };
 
 }  // namespace
@@ -119,10 +141,13 @@ CadEntity* ReadDxfLeader(DxfFamilyContext& context) {
     DxfGroupReader& reader = context.state.groups;
     LeaderLines lines;
     lines.StartLine();
-    StyleOverrides style;
+    StyleOverrides overrides;
+    std::string styleName;
     bool arrowHead = true;
+    bool withText = true;  // created with a text annotation
+    double textWidth = 0;
     for (int16_t code = reader.ReadCode(); code != 0; code = reader.ReadCode()) {
-        if (style.Read(reader, code) || context.ReadCommon(code)) {
+        if (overrides.Read(reader, code) || context.ReadCommon(code)) {
             continue;
         }
         switch (code) {
@@ -131,16 +156,31 @@ CadEntity* ReadDxfLeader(DxfFamilyContext& context) {
             case 30:
                 lines.Set(code / 10 - 1, reader.ReadReal());
                 break;
+            case 3:
+                styleName = reader.ReadString();
+                break;
+            case 41:
+                textWidth = reader.ReadReal();
+                break;
             case 71:
                 arrowHead = reader.ReadInt16() != 0;
+                break;
+            case 73:
+                withText = reader.ReadInt16() == 0;
                 break;
             default:
                 reader.SkipValue();
                 break;
         }
     }
+    const DxfDimensionStyle& style = context.state.DimensionStyle(styleName);
+    // A style that puts texts above the line underlines the text: the line
+    // runs on under it, its width and the gap after it.
+    if (withText && style.textAbove && textWidth > 0) {
+        lines.Extend(textWidth + style.textGap * overrides.Scale(style));
+    }
     if (arrowHead) {
-        lines.AddArrowHeads(style.ArrowSize());
+        lines.AddArrowHeads(overrides.ArrowSize(style));
     }
     return lines.Record(context, kCadLeader);
 }

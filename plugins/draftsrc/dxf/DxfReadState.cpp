@@ -88,8 +88,14 @@ bool DxfDimensionStyle::ReadGroup(int16_t code, DxfGroupReader& groups) {
         case 44:
             sizes.extensionBeyond = groups.ReadReal();
             return true;
+        case 77:
+            textAbove = groups.ReadInt16() != 0;
+            return true;
         case 140:
             sizes.textHeight = groups.ReadReal();
+            return true;
+        case 147:
+            textGap = groups.ReadReal();
             return true;
         case 271:
             sizes.decimals = groups.ReadInt16();
@@ -99,8 +105,12 @@ bool DxfDimensionStyle::ReadGroup(int16_t code, DxfGroupReader& groups) {
     }
 }
 
+double DxfDimensionStyle::Scale() const {
+    return scale > 0 && std::isfinite(scale) ? scale : 1;
+}
+
 CadDimensionStyle DxfDimensionStyle::Scaled() const {
-    const double k = scale > 0 && std::isfinite(scale) ? scale : 1;
+    const double k = Scale();
     CadDimensionStyle scaled = sizes;
     scaled.arrowSize *= k;
     scaled.extensionOffset *= k;
@@ -111,8 +121,8 @@ CadDimensionStyle DxfDimensionStyle::Scaled() const {
 
 int16_t DimensionStyleCodeOfVariable(std::string_view variable) {
     static constexpr std::pair<std::string_view, int16_t> kVariables[] = {
-        {"$DIMSCALE", 40}, {"$DIMASZ", 41}, {"$DIMEXO", 42},
-        {"$DIMEXE", 44},   {"$DIMTXT", 140}, {"$DIMDEC", 271},
+        {"$DIMSCALE", 40}, {"$DIMASZ", 41},  {"$DIMEXO", 42},  {"$DIMEXE", 44},
+        {"$DIMTAD", 77},   {"$DIMTXT", 140}, {"$DIMGAP", 147}, {"$DIMDEC", 271},
     };
     for (const auto& [name, code] : kVariables) {
         if (name == variable) {
@@ -122,9 +132,9 @@ int16_t DimensionStyleCodeOfVariable(std::string_view variable) {
     return 0;
 }
 
-CadDimensionStyle DxfReadState::DimensionStyle(std::string_view name) const {
+const DxfDimensionStyle& DxfReadState::DimensionStyle(std::string_view name) const {
     const auto found = dimensionStyles.find(name);
-    return (found != dimensionStyles.end() ? found->second : headerDimensionStyle).Scaled();
+    return found != dimensionStyles.end() ? found->second : headerDimensionStyle;
 }
 
 }  // namespace draftsrc

@@ -20,13 +20,17 @@ namespace draftsrc {
 struct DxfDimensionStyle {
     CadDimensionStyle sizes;
     double scale = 1;
+    double textGap = 0.09;  // between a text and the line it stands on
+    bool textAbove = false;  // texts stand above the dimension or leader line
 
     // Takes the value of a DIMSTYLE entry group (40 scale, 41 arrow size,
-    // 42 extension line offset, 44 extension past the dimension line, 140
-    // text height, 271 decimals); false for other codes, nothing read.
+    // 42 extension line offset, 44 extension past the dimension line, 77
+    // text placement, 140 text height, 147 text gap, 271 decimals); false
+    // for other codes, nothing read.
     bool ReadGroup(int16_t code, DxfGroupReader& groups);
     // The sizes multiplied by the scale.
     CadDimensionStyle Scaled() const;
+    double Scale() const;
 };
 
 // The DIMSTYLE group code a header variable ($DIMASZ ...) sets, or 0.
@@ -63,9 +67,9 @@ class DxfReadState {
     }
     void ResolvePendingInserts();
 
-    // The style a dimension names, scaled; the header's for a name the
+    // The style a dimension or leader names; the header's for a name the
     // DIMSTYLE table lacks.
-    CadDimensionStyle DimensionStyle(std::string_view name) const;
+    const DxfDimensionStyle& DimensionStyle(std::string_view name) const;
 
     // A copy in the drawing's arena of text from the file, as UTF-8.
     const char* CopyText(std::string_view text) {

@@ -1,5 +1,7 @@
-// Dimensions without a block of their own, read whole: drawn from their
-// definition points with the sizes of their style.
+// Drawings read whole drawn as a drawing program draws them: dimensions
+// without a block of their own from their definition points with the sizes
+// of their style, leaders with their style, arrays turned with their insert,
+// bulges as finely as arcs.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,7 +20,9 @@ using test::Groups;
 using test::TemporaryFolder;
 
 // The header's sizes (arrow 2, offset 0.5, past the line 1, text 1, two
-// decimals), a style "BIG" that doubles them, then the entities.
+// decimals), a style "BIG" that doubles them, a style "ABOVE" that puts
+// texts above their line with a gap of 0.5 and arrows of 3, then the
+// entities.
 std::string Drawing(std::string_view entities) {
     std::string text = R"(0 SECTION
 2 HEADER
@@ -40,6 +44,11 @@ std::string Drawing(std::string_view entities) {
 0 DIMSTYLE
 2 BIG
 40 2
+0 DIMSTYLE
+2 ABOVE
+41 3
+77 1
+147 0.5
 0 ENDTAB
 0 ENDSEC
 0 SECTION
@@ -134,9 +143,29 @@ TEST(DxfWholeDimension, ArrowHeadsAreAreasAndTheTextIsCentred) {
     }
 }
 
+// A leader takes its arrow size from its style, and a style that puts
+// texts above the line runs the line on under its text: the text's width
+// and the gap. A leader without a text has no such line.
+TEST(DxfWholeDrawing, LeadersFollowTheirStyle) {
+    TemporaryFolder folder;
+    const std::string path = folder.Write(
+        "leader.dxf",
+        Drawing("0 LEADER\n5 A1\n8 0\n3 ABOVE\n73 0\n41 10\n10 0\n20 0\n10 10\n20 0\n"
+                "0 LEADER\n5 A2\n8 0\n3 ABOVE\n73 3\n41 10\n10 0\n20 0\n10 10\n20 0\n"
+                "0 LEADER\n5 A3\n8 0\n73 0\n41 10\n10 0\n20 0\n10 10\n20 0\n"));
+    const std::vector<test::TableFeature> lines = test::ReadTableFeatures(path, kCadLines, true);
+    ASSERT_EQ(lines.size(), 3u);
+    const double maxX[] = {20.5, 10, 10};
+    const double arrowWidth[] = {3.0 / 6, 3.0 / 6, 2.0 / 6};  // the header's arrow size 2
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(lines[i].bounds.maxX, maxX[i], 1e-9) << lines[i].handle;
+        EXPECT_NEAR(lines[i].bounds.minY, -arrowWidth[i], 1e-9) << lines[i].handle;
+    }
+}
+
 // An array of copies turns with its insert when read whole: the second
 // column of a 90-degree insert lies above the first, not beside it.
-TEST(DxfWholeDimension, ArraysTurnWithTheirInsert) {
+TEST(DxfWholeDrawing, ArraysTurnWithTheirInsert) {
     TemporaryFolder folder;
     const std::string path = folder.Write("array.dxf", AsciiDxf(Groups(R"(0 SECTION
 2 BLOCKS
@@ -179,7 +208,7 @@ TEST(DxfWholeDimension, ArraysTurnWithTheirInsert) {
 // Read whole, a bulge is traced in one-degree steps: a quarter turn from
 // (1,0) to (0,1) about the origin passes within 4e-5 of its middle point,
 // where ten-degree steps cut 0.4 % of the radius off.
-TEST(DxfWholeDimension, BulgesTracedAsFinelyAsArcs) {
+TEST(DxfWholeDrawing, BulgesTracedAsFinelyAsArcs) {
     TemporaryFolder folder;
     const double bulge = std::tan(3.14159265358979323846 / 8);
     const std::string path = folder.Write(
