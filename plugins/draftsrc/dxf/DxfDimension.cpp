@@ -53,8 +53,8 @@ CadEntity* ReadDxfDimension(DxfFamilyContext& context) {
             continue;
         }
         const bool coordinate = code >= 10 && code <= 36 && code % 10 <= 6 && code % 10 != 2;
-        if (CadPoint3* point = coordinate ? PointOfCode(*dimension, code, textMiddle, arcPoint)
-                                          : nullptr) {
+        if (CadPoint3* point =
+                coordinate ? PointOfCode(*dimension, code, textMiddle, arcPoint) : nullptr) {
             const double value = reader.ReadReal();
             (code < 20 ? point->x : code < 30 ? point->y : point->z) = value;
             continue;

@@ -130,9 +130,7 @@ struct StyleOverrides {
         const double size = arrowSize >= 0 ? arrowSize : style.sizes.arrowSize;
         return size * (scale > 0 ? scale : style.Scale());
     }
-    double Scale(const DxfDimensionStyle& style) const {
-        return scale > 0 ? scale : style.Scale();
-    }
+    double Scale(const DxfDimensionStyle& style) const { return scale > 0 ? scale : style.Scale(); }
 };
 
 }  // namespace

@@ -20,7 +20,7 @@ namespace draftsrc {
 struct DxfDimensionStyle {
     CadDimensionStyle sizes;
     double scale = 1;
-    double textGap = 0.09;  // between a text and the line it stands on
+    double textGap = 0.09;   // between a text and the line it stands on
     bool textAbove = false;  // texts stand above the dimension or leader line
 
     // Takes the value of a DIMSTYLE entry group (40 scale, 41 arrow size,

@@ -133,9 +133,7 @@ class DimensionPen {
         record->verticalJustification = kMiddle;
     }
 
-    std::string LengthText(double value) const {
-        return Number(value, dimension_.style.decimals);
-    }
+    std::string LengthText(double value) const { return Number(value, dimension_.style.decimals); }
 
     // The first record drawn (null when none) and the last.
     CadEntity* First() const { return first_; }
@@ -282,9 +280,9 @@ void DrawOrdinate(DimensionPen& pen, const CadDimension& d) {
     const Vec feature = pen.In(d.first);
     const Vec leaderEnd = pen.In(d.second);
     pen.Line(feature + Unit(leaderEnd - feature) * d.style.extensionOffset, leaderEnd);
-    const double measured =
-        d.ordinateAlongX ? feature.x - origin.x : feature.y - origin.y;
-    pen.Text(0, pen.LengthText(d.measurement >= 0 ? d.measurement : measured));
+    // The distance from the origin, shown without its sign.
+    const double measured = d.ordinateAlongX ? feature.x - origin.x : feature.y - origin.y;
+    pen.Text(0, pen.LengthText(d.measurement >= 0 ? d.measurement : std::fabs(measured)));
 }
 
 void DrawDimension(CadDrawing& drawing, CadDimension& dimension) {

@@ -241,22 +241,24 @@ struct CadDimensionStyle {
 
 // A dimension (44): placed as an insert of its block when it has one; one
 // without (block -1) is drawn from its definition points, all in world
-// coordinates, into a block of its own when the drawing is opened.
+// coordinates, into a block of its own when the drawing is opened. Every
+// record of kind 44 is one of these (readers allocate CadDimension, never a
+// bare CadInsert of that kind).
 struct CadDimension : CadInsert {
     static bool Holds(int32_t k) { return k == kCadDimension; }
     // Linear: on the dimension line; radius: the centre; diameter: the far
     // end; angular: the second line's start; 3-point angular: on the arc;
     // ordinate: the origin.
     CadPoint3 definition;
-    CadPoint3 textMiddle;
-    CadPoint3 first;   // first extension line origin; angular: first line's start
-    CadPoint3 second;  // second extension line origin; angular: first line's end
-    CadPoint3 onCurve;  // radius/diameter: on the curve; angular: second line's end;
-                        // 3-point angular: the vertex
-    CadPoint3 arcPoint;  // angular: a point on the dimension arc
-    double angle = 0;    // rotated: the dimension line's direction, radians in its plane
-    double measurement = -1;  // as stored; negative: measured from the points
-    const char* text = "";    // "" the measurement, "<>" stands for it
+    CadPoint3 textMiddle;     // the middle of the text
+    CadPoint3 first;          // first extension line origin; angular: first line's start
+    CadPoint3 second;         // second extension line origin; angular: first line's end
+    CadPoint3 onCurve;        // radius/diameter: on the curve; angular: second line's end;
+                              // 3-point angular: the vertex
+    CadPoint3 arcPoint;       // angular (two lines): a point on the dimension arc
+    double angle = 0;         // rotated: the dimension line's direction, radians in its plane
+    double measurement = -1;  // as stored (angles in radians); negative: measured
+    const char* text = "";    // "" the measurement, "<>" stands for it, " " none
     CadDimensionStyle style;
     int16_t type = kCadDimensionRotated;
     bool ordinateAlongX = false;  // an ordinate dimension measuring x

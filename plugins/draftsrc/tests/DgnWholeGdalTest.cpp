@@ -188,7 +188,7 @@ GdalFeatures ReadWithGdal(const fs::path& path) {
 struct OurFeature {
     std::vector<Identity> elements;  // its own and its cell components'
     std::string entity;
-    bool curved = false;  // arcs or ellipses among what it draws
+    bool curved = false;         // arcs or ellipses among what it draws
     bool turned3DCurve = false;  // a 3D arc or ellipse out of the design's axes
     bool bspline = false;
     Box bounds;
@@ -367,9 +367,8 @@ TEST(DgnWholeGdalTest, EveryGdalFeatureHasOursWithTheSameBounds) {
                 exceptionsMet.insert(file + " " + std::to_string(element.first) + " " +
                                      std::to_string(element.second));
                 EXPECT_FALSE(agree) << feature.entity << " agrees now: remove its exception";
-                std::cout << file << " " << feature.entity << " (element " << element.first
-                          << " #" << element.second << "): " << boxes << "; " << exception->reason
-                          << "\n";
+                std::cout << file << " " << feature.entity << " (element " << element.first << " #"
+                          << element.second << "): " << boxes << "; " << exception->reason << "\n";
                 continue;
             }
             if (!agree && feature.turned3DCurve) {
@@ -389,10 +388,10 @@ TEST(DgnWholeGdalTest, EveryGdalFeatureHasOursWithTheSameBounds) {
         }
     }
     for (const Exception& exception : kExceptions) {
-        EXPECT_EQ(exceptionsMet.count(std::string(exception.file) + " " +
-                                      std::to_string(exception.type) + " " +
-                                      std::to_string(exception.index)),
-                  1u)
+        EXPECT_EQ(
+            exceptionsMet.count(std::string(exception.file) + " " + std::to_string(exception.type) +
+                                " " + std::to_string(exception.index)),
+            1u)
             << "exception " << exception.file << " met no feature";
     }
     EXPECT_GT(compared["Complex Chain"] + compared["Complex Shape"], 0)

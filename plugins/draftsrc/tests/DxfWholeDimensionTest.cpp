@@ -84,8 +84,8 @@ const DimensionCase kCases[] = {
     {"Diameter", "70 3\n15 5\n25 0\n10 -5\n20 0\n", -5, -1.0 / 3, 5, 1.0 / 3},
     // Vertex at the origin, legs along x and y, the arc through (3,3);
     // extension lines from 0.5 past the origins to 1 past the arc.
-    {"Angular3Point", "70 5\n15 0\n25 0\n13 4\n23 0\n14 0\n24 4\n10 3\n20 3\n", 0, 0,
-     kRoot18 + 1, kRoot18 + 1},
+    {"Angular3Point", "70 5\n15 0\n25 0\n13 4\n23 0\n14 0\n24 4\n10 3\n20 3\n", 0, 0, kRoot18 + 1,
+     kRoot18 + 1},
     // Two lines crossing at the origin, the arc through (2,2) lies across
     // both lines' extent: no extension lines; the arrow heads reach a third
     // past the arc.
@@ -100,10 +100,9 @@ class DxfWholeDimensions : public testing::TestWithParam<DimensionCase> {};
 TEST_P(DxfWholeDimensions, DrawnFromTheirPoints) {
     const DimensionCase& c = GetParam();
     TemporaryFolder folder;
-    const std::string path = folder.Write(
-        "dimension.dxf", Drawing(std::string("0 DIMENSION\n5 A1\n8 0\n") + c.groups));
-    const std::vector<test::TableFeature> lines =
-        test::ReadTableFeatures(path, kCadLines, true);
+    const std::string path =
+        folder.Write("dimension.dxf", Drawing(std::string("0 DIMENSION\n5 A1\n8 0\n") + c.groups));
+    const std::vector<test::TableFeature> lines = test::ReadTableFeatures(path, kCadLines, true);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].entity, "Dimension");
     const ERectangle& bounds = lines[0].bounds;
@@ -149,10 +148,9 @@ TEST(DxfWholeDimension, ArrowHeadsAreAreasAndTheTextIsCentred) {
 TEST(DxfWholeDrawing, LeadersFollowTheirStyle) {
     TemporaryFolder folder;
     const std::string path = folder.Write(
-        "leader.dxf",
-        Drawing("0 LEADER\n5 A1\n8 0\n3 ABOVE\n73 0\n41 10\n10 0\n20 0\n10 10\n20 0\n"
-                "0 LEADER\n5 A2\n8 0\n3 ABOVE\n73 3\n41 10\n10 0\n20 0\n10 10\n20 0\n"
-                "0 LEADER\n5 A3\n8 0\n73 0\n41 10\n10 0\n20 0\n10 10\n20 0\n"));
+        "leader.dxf", Drawing("0 LEADER\n5 A1\n8 0\n3 ABOVE\n73 0\n41 10\n10 0\n20 0\n10 10\n20 0\n"
+                              "0 LEADER\n5 A2\n8 0\n3 ABOVE\n73 3\n41 10\n10 0\n20 0\n10 10\n20 0\n"
+                              "0 LEADER\n5 A3\n8 0\n73 0\n41 10\n10 0\n20 0\n10 10\n20 0\n"));
     const std::vector<test::TableFeature> lines = test::ReadTableFeatures(path, kCadLines, true);
     ASSERT_EQ(lines.size(), 3u);
     const double maxX[] = {20.5, 10, 10};
@@ -214,8 +212,7 @@ TEST(DxfWholeDrawing, BulgesTracedAsFinelyAsArcs) {
     const std::string path = folder.Write(
         "bulge.dxf", AsciiDxf(Groups("0 SECTION\n2 ENTITIES\n0 LWPOLYLINE\n5 A1\n8 0\n90 2\n"
                                      "10 1\n20 0\n42 " +
-                                     std::to_string(bulge) +
-                                     "\n10 0\n20 1\n0 ENDSEC\n0 EOF\n")));
+                                     std::to_string(bulge) + "\n10 0\n20 1\n0 ENDSEC\n0 EOF\n")));
     for (bool whole : {true, false}) {
         const auto lines = test::ReadTableFeatures(path, kCadLines, whole);
         ASSERT_EQ(lines.size(), 1u);

@@ -56,7 +56,7 @@ struct Box {
 
 struct ByHandle {
     std::map<std::string, Box> shapes;
-    std::map<std::string, Box> points;          // GDAL: point geometries
+    std::map<std::string, Box> points;  // GDAL: point geometries
     std::set<std::string> texts;
     std::set<std::string> attributes;           // ours: attributes following inserts
     std::set<std::string> curved;               // ours: features that trace curves
@@ -183,8 +183,8 @@ ByHandle ReadWithGdal(const fs::path& path, Box& extent) {
             } else {
                 OGR_G_GetEnvelope(geometry, &envelope);
                 const bool point = wkbFlatten(OGR_G_GetGeometryType(geometry)) == wkbPoint;
-                (point ? result.points : result.shapes)[handle].Add(
-                    envelope.MinX, envelope.MinY, envelope.MaxX, envelope.MaxY);
+                (point ? result.points : result.shapes)[handle].Add(envelope.MinX, envelope.MinY,
+                                                                    envelope.MaxX, envelope.MaxY);
             }
         }
         OGR_F_Destroy(feature);
@@ -261,8 +261,7 @@ std::map<std::string, Box> ComparedShapes(const ByHandle& gdal, const ByHandle& 
 
 std::string BoxText(const Box& box) {
     char text[160];
-    std::snprintf(text, sizeof text, "%.9g %.9g %.9g %.9g", box.minX, box.minY, box.maxX,
-                  box.maxY);
+    std::snprintf(text, sizeof text, "%.9g %.9g %.9g %.9g", box.minX, box.minY, box.maxX, box.maxY);
     return text;
 }
 
@@ -304,7 +303,8 @@ TEST(DxfWholeGdalTest, EveryGdalFeatureHasOursWithTheSameBounds) {
             };
             const double size = std::hypot(mine.maxX - mine.minX, mine.maxY - mine.minY);
             const bool curved = ours.curved.count(handle) != 0;
-            const bool agree = within(tolerance) || (curved && within(tolerance + 6.1e-4 * size / 2));
+            const bool agree =
+                within(tolerance) || (curved && within(tolerance + 6.1e-4 * size / 2));
             ++compared[entity];
             if (curved && agree && !within(tolerance)) {
                 ++withinSteps[entity];

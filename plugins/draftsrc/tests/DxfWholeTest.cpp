@@ -283,6 +283,13 @@ TEST(DxfWhole, HostileValuesStayBounded) {
     }
     entities += "72 4\n94 99\n95 -1\n96 7\n10 0\n20 0\n75 1\n";
     entities += "0 MLINE\n5 D4\n8 0\n72 30000\n73 30000\n11 0\n21 0\n74 9\n41 1\n";
+    // Dimensions of every type drawn from points that are not numbers or huge.
+    for (int type = 0; type < 8; ++type) {
+        entities += "0 DIMENSION\n5 E" + std::to_string(type) + "\n8 0\n70 " +
+                    std::to_string(type) +
+                    "\n1 <><>\n10 nan\n20 1e308\n11 -1e308\n21 inf\n13 1e308\n23 1e308\n"
+                    "14 -1e308\n24 0\n15 0\n25 nan\n16 1\n26 1e300\n42 1e308\n50 1e300\n";
+    }
     TemporaryFolder folder;
     const std::string path = folder.Write("hostile.dxf", Drawing(entities));
     for (int32_t kind : {kCadPoints, kCadLines, kCadAreas, kCadTexts}) {
