@@ -206,15 +206,22 @@ void CadShapeBuilder::AddMapped(double x, double y) {
 template <class Vertex, class ZOf>
 void CadShapeBuilder::AddBulgedRun(const Vertex* v, std::size_t count, bool closed,
                                    const CadAxes* axes, ZOf zOf) {
-    std::size_t bulges = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        bulges += v[i].bulge != 0;
-    }
     // A drawing read whole traces bulges in the arc rule's one-degree steps,
-    // as finely as arcs, rather than in the bulge rule's ten.
+    // as finely as arcs, rather than in the bulge rule's ten; room is made
+    // for the degrees each bulge sweeps (4 atan |bulge|).
     const bool fine = drawing_.readWhole;
-    Reserve(count + 1 + bulges * (fine ? 362 : kBulgeArcMaxPoints));
+    std::size_t traced = 0;
     for (std::size_t i = 0; i < count; ++i) {
+        if (v[i].bulge == 0) {
+            continue;
+        }
+        const double sweepDegrees = 4 * std::atan(std::fabs(v[i].bulge)) * (180 / kPi);
+        traced += !fine                 ? kBulgeArcMaxPoints
+                  : sweepDegrees <= 360 ? static_cast<std::size_t>(sweepDegrees) + 2
+                                        : 362;
+    }
+    Reserve(count + 1 + traced);
+    for (std::size_t i = 0; i < count && !exhausted_; ++i) {
         const std::size_t to = i + 1 < count ? i + 1 : (closed ? 0 : count);
         const double z = zOf(v[i]);
         if (v[i].bulge == 0 || to == count) {
