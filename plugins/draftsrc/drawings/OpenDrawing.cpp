@@ -5,6 +5,7 @@
 #include "plugins/draftsrc/dgn/DgnReader.h"
 #include "plugins/draftsrc/dwg/DwgReader.h"
 #include "plugins/draftsrc/dxf/DxfReader.h"
+#include "plugins/draftsrc/model/CadDimensionBlocks.h"
 
 namespace draftsrc {
 
@@ -75,6 +76,9 @@ std::unique_ptr<CadDrawing> OpenDrawing(const std::string& path, const DrawingRe
                                         std::string* error, const CadReadOptions& options) {
     std::string reason;
     std::unique_ptr<CadDrawing> drawing = ChooseReader(path, readers, options, reason);
+    if (drawing && drawing->readWhole) {
+        DrawDimensionsWithoutBlocks(*drawing);
+    }
     if (!drawing && error != nullptr) {
         *error = path + ": " + reason;
     }

@@ -28,8 +28,8 @@ void SetCoordinate(CadLeaderLines& lines, int axis, double value) {
 // scale (40): a 1070 group naming the variable, then its 1040 value.
 struct StyleOverrides {
     int16_t variable = 0;
-    double arrowSize = kCadDefaultArrowSize;
-    double scale = 1;
+    double arrowSize = -1;  // negative: the style's
+    double scale = -1;
 
     bool Read(DxfGroupReader& reader, int16_t code) {
         if (code == 1070) {
@@ -43,7 +43,13 @@ struct StyleOverrides {
         }
         return false;
     }
-    double ArrowSize() const { return arrowSize * (scale > 0 ? scale : 1); }
+    // The arrow size: overridden or the style's, times the overridden scale or
+    // the style's.
+    double ArrowSize(const DxfDimensionStyle& style) const {
+        const double size = arrowSize >= 0 ? arrowSize : style.sizes.arrowSize;
+        return size * (scale > 0 ? scale : style.Scale());
+    }
+    double Scale(const DxfDimensionStyle& style) const { return scale > 0 ? scale : style.Scale(); }
 };
 
 }  // namespace
@@ -52,10 +58,13 @@ CadEntity* ReadDxfLeader(DxfFamilyContext& context) {
     DxfGroupReader& reader = context.state.groups;
     CadLeaderLines lines;
     lines.StartLine();
-    StyleOverrides style;
+    StyleOverrides overrides;
+    std::string styleName;
     bool arrowHead = true;
+    bool withText = true;  // created with a text annotation
+    double textWidth = 0;
     for (int16_t code = reader.ReadCode(); code != 0; code = reader.ReadCode()) {
-        if (style.Read(reader, code) || context.ReadCommon(code)) {
+        if (overrides.Read(reader, code) || context.ReadCommon(code)) {
             continue;
         }
         switch (code) {
@@ -64,16 +73,31 @@ CadEntity* ReadDxfLeader(DxfFamilyContext& context) {
             case 30:
                 SetCoordinate(lines, code / 10 - 1, reader.ReadReal());
                 break;
+            case 3:
+                styleName = reader.ReadString();
+                break;
+            case 41:
+                textWidth = reader.ReadReal();
+                break;
             case 71:
                 arrowHead = reader.ReadInt16() != 0;
+                break;
+            case 73:
+                withText = reader.ReadInt16() == 0;
                 break;
             default:
                 reader.SkipValue();
                 break;
         }
     }
+    const DxfDimensionStyle& style = context.state.DimensionStyle(styleName);
+    // A style that puts texts above the line underlines the text: the line
+    // runs on under it, its width and the gap after it.
+    if (withText && style.textAbove && textWidth > 0) {
+        lines.ExtendLastLine(textWidth + style.textGap * overrides.Scale(style));
+    }
     if (arrowHead) {
-        lines.AddArrowHeads(style.ArrowSize());
+        lines.AddArrowHeads(overrides.ArrowSize(style));
     }
     return lines.Record(context.Arena(), context.header, kCadLeader);
 }

@@ -1,5 +1,6 @@
 #include "plugins/draftsrc/dxf/DxfReadState.h"
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -71,6 +72,69 @@ void DxfReadState::ResolvePendingInserts() {
         pending.insert->block = index >= 0 ? index : pending.whenMissing;
     }
     pendingInserts_.clear();
+}
+
+bool DxfDimensionStyle::ReadGroup(int16_t code, DxfGroupReader& groups) {
+    switch (code) {
+        case 40:
+            scale = groups.ReadReal();
+            return true;
+        case 41:
+            sizes.arrowSize = groups.ReadReal();
+            return true;
+        case 42:
+            sizes.extensionOffset = groups.ReadReal();
+            return true;
+        case 44:
+            sizes.extensionBeyond = groups.ReadReal();
+            return true;
+        case 77:
+            textAbove = groups.ReadInt16() != 0;
+            return true;
+        case 140:
+            sizes.textHeight = groups.ReadReal();
+            return true;
+        case 147:
+            textGap = groups.ReadReal();
+            return true;
+        case 271:
+            sizes.decimals = groups.ReadInt16();
+            return true;
+        default:
+            return false;
+    }
+}
+
+double DxfDimensionStyle::Scale() const {
+    return scale > 0 && std::isfinite(scale) ? scale : 1;
+}
+
+CadDimensionStyle DxfDimensionStyle::Scaled() const {
+    const double k = Scale();
+    CadDimensionStyle scaled = sizes;
+    scaled.arrowSize *= k;
+    scaled.extensionOffset *= k;
+    scaled.extensionBeyond *= k;
+    scaled.textHeight *= k;
+    return scaled;
+}
+
+int16_t DimensionStyleCodeOfVariable(std::string_view variable) {
+    static constexpr std::pair<std::string_view, int16_t> kVariables[] = {
+        {"$DIMSCALE", 40}, {"$DIMASZ", 41},  {"$DIMEXO", 42},  {"$DIMEXE", 44},
+        {"$DIMTAD", 77},   {"$DIMTXT", 140}, {"$DIMGAP", 147}, {"$DIMDEC", 271},
+    };
+    for (const auto& [name, code] : kVariables) {
+        if (name == variable) {
+            return code;
+        }
+    }
+    return 0;
+}
+
+const DxfDimensionStyle& DxfReadState::DimensionStyle(std::string_view name) const {
+    const auto found = dimensionStyles.find(name);
+    return found != dimensionStyles.end() ? found->second : headerDimensionStyle;
 }
 
 }  // namespace draftsrc

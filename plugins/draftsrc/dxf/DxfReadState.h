@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -14,6 +15,27 @@
 #include "plugins/draftsrc/model/CadDrawing.h"
 
 namespace draftsrc {
+
+// Dimension style values as a file gives them: sizes before the overall
+// scale (DIMSCALE, 0 meaning 1).
+struct DxfDimensionStyle {
+    CadDimensionStyle sizes;
+    double scale = 1;
+    double textGap = 0.09;   // between a text and the line it stands on
+    bool textAbove = false;  // texts stand above the dimension or leader line
+
+    // Takes the value of a DIMSTYLE entry group (40 scale, 41 arrow size,
+    // 42 extension line offset, 44 extension past the dimension line, 77
+    // text placement, 140 text height, 147 text gap, 271 decimals); false
+    // for other codes, nothing read.
+    bool ReadGroup(int16_t code, DxfGroupReader& groups);
+    // The sizes multiplied by the scale.
+    CadDimensionStyle Scaled() const;
+    double Scale() const;
+};
+
+// The DIMSTYLE group code a header variable ($DIMASZ ...) sets, or 0.
+int16_t DimensionStyleCodeOfVariable(std::string_view variable);
 
 // Everything one read of one file keeps: the group reader, the drawing being
 // filled and the look-ups into its tables. Nothing is shared between reads.
@@ -45,6 +67,10 @@ class DxfReadState {
     }
     void ResolvePendingInserts();
 
+    // The style a dimension or leader names; the header's for a name the
+    // DIMSTYLE table lacks.
+    const DxfDimensionStyle& DimensionStyle(std::string_view name) const;
+
     // A copy in the drawing's arena of text from the file, as UTF-8.
     const char* CopyText(std::string_view text) {
         return drawing.arena.CopyString(CadTextToUtf8(text, codePage));
@@ -62,6 +88,9 @@ class DxfReadState {
     uint64_t vertexRoom;
     // Points that tracing curves (splines, hatch arcs) may still add.
     CadCurveBudget curvePoints;
+    // The header's dimension variables, which the DIMSTYLE entries start from.
+    DxfDimensionStyle headerDimensionStyle;
+    std::map<std::string, DxfDimensionStyle, std::less<>> dimensionStyles;
 
   private:
     DxfNameIndex layerIndex_;

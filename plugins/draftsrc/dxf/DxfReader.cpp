@@ -122,6 +122,8 @@ bool DxfFileReader::ReadHeader() {
                        : variable == "$EXTMAX" ? &extentMax_
                                                : nullptr;
             headerGaveExtents_ = headerGaveExtents_ || selected != nullptr;
+        } else if ((code == 40 || code == 70) && DimensionStyleCodeOfVariable(variable) != 0) {
+            state_.headerDimensionStyle.ReadGroup(DimensionStyleCodeOfVariable(variable), groups_);
         } else if (code == 3 && variable == "$DWGCODEPAGE") {
             state_.codePage = CadCodePageFromName(groups_.ReadString());
         } else if (code == 1 && variable == "$ACADVER") {
@@ -176,6 +178,8 @@ void DxfFileReader::ReadTableEntry(std::string_view entry) {
     std::string linetypeName;
     int32_t flags = 0;
     int32_t colour = 7;
+    const bool dimensionStyle = entry == "DIMSTYLE";
+    DxfDimensionStyle dimension = state_.headerDimensionStyle;
     for (int16_t code = groups_.ReadCode(); code != 0; code = groups_.ReadCode()) {
         switch (code) {
             case 2:
@@ -191,11 +195,15 @@ void DxfFileReader::ReadTableEntry(std::string_view entry) {
                 flags = groups_.ReadInt16();
                 break;
             default:
-                groups_.SkipValue();
+                if (!dimensionStyle || !dimension.ReadGroup(code, groups_)) {
+                    groups_.SkipValue();
+                }
                 break;
         }
     }
-    if (entry == "LTYPE") {
+    if (dimensionStyle) {
+        state_.dimensionStyles.insert_or_assign(name, dimension);
+    } else if (entry == "LTYPE") {
         state_.AddLinetype(name, flags);
     } else if (entry == "STYLE") {
         state_.AddTextStyle(name, flags);

@@ -202,7 +202,7 @@ struct CadBlock : CadEntity {
     int32_t flags = 0;
 };
 
-// Inserts (20), and dimensions (44) placing their anonymous block.
+// Inserts (20), and the placing of dimensions (44, CadDimension).
 struct CadInsert : CadGraphic {
     static bool Holds(int32_t k) { return k == kCadInsert || k == kCadDimension; }
     CadPoint3 insertion;
@@ -215,6 +215,53 @@ struct CadInsert : CadGraphic {
     int32_t rowCount = 1;
     int32_t columnCount = 1;
     bool attributesFollow = false;
+};
+
+// Dimension types (the low bits of the DXF dimension flags).
+enum CadDimensionType : int16_t {
+    kCadDimensionRotated = 0,
+    kCadDimensionAligned = 1,
+    kCadDimensionAngular = 2,  // between two lines
+    kCadDimensionDiameter = 3,
+    kCadDimensionRadius = 4,
+    kCadDimensionAngular3Point = 5,
+    kCadDimensionOrdinate = 6,
+};
+
+// The dimension style values a dimension is drawn with when it has no block
+// of its own: sizes already multiplied by the overall scale. The defaults
+// are a drawing program's imperial ones.
+struct CadDimensionStyle {
+    double arrowSize = 0.18;
+    double extensionOffset = 0.0625;  // gap between a definition point and its extension line
+    double extensionBeyond = 0.18;    // extension line past the dimension line
+    double textHeight = 0.18;
+    int16_t decimals = 4;
+};
+
+// A dimension (44): placed as an insert of its block when it has one; one
+// without (block -1) is drawn from its definition points, all in world
+// coordinates, into a block of its own when the drawing is opened. Every
+// record of kind 44 is one of these (readers allocate CadDimension, never a
+// bare CadInsert of that kind).
+struct CadDimension : CadInsert {
+    static bool Holds(int32_t k) { return k == kCadDimension; }
+    // Linear: on the dimension line; radius: the centre; diameter: the far
+    // end; angular: the second line's start; 3-point angular: on the arc;
+    // ordinate: the origin.
+    CadPoint3 definition;
+    CadPoint3 textMiddle;     // the middle of the text
+    CadPoint3 first;          // first extension line origin; angular: first line's start
+    CadPoint3 second;         // second extension line origin; angular: first line's end
+    CadPoint3 onCurve;        // radius/diameter: on the curve; angular: second line's end;
+                              // 3-point angular: the vertex
+    CadPoint3 arcPoint;       // angular (two lines): a point on the dimension arc
+    double angle = 0;         // rotated: the dimension line's direction, radians in its plane
+    double measurement = -1;  // as stored (angles in radians); negative: measured
+    const char* text = "";    // "" the measurement, "<>" stands for it, " " none
+    CadDimensionStyle style;
+    int16_t type = kCadDimensionRotated;
+    bool ordinateAlongX = false;  // an ordinate dimension measuring x
 };
 
 enum CadValueKind : int16_t { kCadValueText = 0, kCadValueInteger = 1, kCadValueReal = 2 };

@@ -25,6 +25,20 @@ CadPoint3* CadLeaderLines::LastOfLine() {
     return &points_.back();
 }
 
+void CadLeaderLines::ExtendLastLine(double length) {
+    if (starts_.empty() || points_.size() < static_cast<std::size_t>(starts_.back()) + 2 ||
+        !(length > 0) || !std::isfinite(length)) {
+        return;
+    }
+    const CadPoint3 end = points_.back();
+    const CadPoint3 before = points_[points_.size() - 2];
+    const double run = std::hypot(end.x - before.x, end.y - before.y);
+    if (run > 0) {
+        Add({end.x + (end.x - before.x) / run * length, end.y + (end.y - before.y) / run * length,
+             end.z});
+    }
+}
+
 void CadLeaderLines::AddArrowHeads(double size) {
     if (!(size > 0) || !std::isfinite(size)) {
         return;

@@ -26,6 +26,9 @@ class CadLeaderLines {
     void Add(const CadPoint3& p);
     // The last vertex of the line started last, or null when it has none.
     CadPoint3* LastOfLine();
+    // The line started last continued past its end by `length` in its own
+    // direction (a leader's line running on under its text).
+    void ExtendLastLine(double length);
     // A head at each line's first vertex, pointing away from its second.
     void AddArrowHeads(double size);
     // The lines, then the heads, each a part of the record.

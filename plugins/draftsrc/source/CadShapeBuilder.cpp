@@ -206,19 +206,30 @@ void CadShapeBuilder::AddMapped(double x, double y) {
 template <class Vertex, class ZOf>
 void CadShapeBuilder::AddBulgedRun(const Vertex* v, std::size_t count, bool closed,
                                    const CadAxes* axes, ZOf zOf) {
-    std::size_t bulges = 0;
+    // A drawing read whole traces bulges in the arc rule's one-degree steps,
+    // as finely as arcs, rather than in the bulge rule's ten; room is made
+    // for the degrees each bulge sweeps (4 atan |bulge|).
+    const bool fine = drawing_.readWhole;
+    std::size_t traced = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        bulges += v[i].bulge != 0;
+        if (v[i].bulge == 0) {
+            continue;
+        }
+        const double sweepDegrees = 4 * std::atan(std::fabs(v[i].bulge)) * (180 / kPi);
+        traced += !fine                 ? kBulgeArcMaxPoints
+                  : sweepDegrees <= 360 ? static_cast<std::size_t>(sweepDegrees) + 2
+                                        : 362;
     }
-    Reserve(count + 1 + bulges * kBulgeArcMaxPoints);
-    for (std::size_t i = 0; i < count; ++i) {
+    Reserve(count + 1 + traced);
+    for (std::size_t i = 0; i < count && !exhausted_; ++i) {
         const std::size_t to = i + 1 < count ? i + 1 : (closed ? 0 : count);
         const double z = zOf(v[i]);
         if (v[i].bulge == 0 || to == count) {
             AddInPlane(v[i].x, v[i].y, z, axes);
             continue;
         }
-        TraceArc(BulgeArc({v[i].x, v[i].y}, {v[to].x, v[to].y}, v[i].bulge), kBulgeStepLimit,
+        TraceArc(BulgeArc({v[i].x, v[i].y}, {v[to].x, v[to].y}, v[i].bulge),
+                 fine ? 1 : kBulgeStepLimit,
                  [&](double x, double y) { AddInPlane(x, y, z, axes); });
     }
     if (closed && count > 0) {
@@ -673,8 +684,8 @@ void CadShapeBuilder::DrawInsert(const CadEntity* e, int depth) {
     CadPoint3 t{insert.insertion.x - base.x, insert.insertion.y - base.y,
                 insert.insertion.z - base.z};
     const bool byAxes = PlacedByItsAxes(insert, drawing_.Is3D());
+    const CadMatrix3 toWorld = Transpose(PlaneMatrix(insert.axes));
     if (byAxes) {
-        const CadMatrix3 toWorld = Transpose(PlaneMatrix(insert.axes));
         m = Multiply(toWorld, m);
         TransformInPlace(toWorld, t);
     }
@@ -698,11 +709,28 @@ void CadShapeBuilder::DrawInsert(const CadEntity* e, int depth) {
     const CadPoint3 origin = transform_.translation;
     const int rows = std::max(1, insert.rowCount);
     const int columns = std::max(1, insert.columnCount);
+    // The copies of an array are shifted along the world's x and y; in a
+    // drawing read whole along the insert's own rotated axes, as drawing
+    // programs place them.
+    const auto shiftOf = [&](int column, int row) {
+        CadPoint3 shift{column * insert.columnSpacing, row * insert.rowSpacing, 0};
+        if (!drawing_.readWhole) {
+            return shift;
+        }
+        shift = {c * shift.x - s * shift.y, s * shift.x + c * shift.y, 0};
+        if (byAxes) {
+            TransformInPlace(toWorld, shift);
+        }
+        if (saved.depth > 0) {
+            TransformInPlace(saved.matrix, shift);
+        }
+        return shift;
+    };
     activeBlocks_.push_back(insert.block);
     for (int row = 0; row < rows && !exhausted_; ++row) {
         for (int column = 0; column < columns && Spend(); ++column) {
-            transform_.translation = {origin.x + column * insert.columnSpacing,
-                                      origin.y + row * insert.rowSpacing, origin.z};
+            const CadPoint3 shift = shiftOf(column, row);
+            transform_.translation = {origin.x + shift.x, origin.y + shift.y, origin.z + shift.z};
             for (const CadEntity* member = block->next;
                  member != nullptr && member->kind != kCadEndBlock && Spend();
                  member = member->next) {

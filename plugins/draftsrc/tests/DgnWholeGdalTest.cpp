@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -41,11 +42,15 @@
 // ours is held to that. Texts are matched by element only: GDAL places a
 // text as a point.
 //
-// Bounds are held to that for what a whole reading adds or draws otherwise
-// (B-splines, joined complexes); for the kinds the default reading already
-// draws they are listed with the kind, as what GDAL draws differently: 3D
-// arcs and ellipses (and cells of them) that GDAL draws without their
-// orientation, and a 3D line whose first point GDAL moves by 2e-6.
+// Only point records count in the point table: the origin it gives for a
+// cell is not part of the cell's drawing.
+//
+// Bounds are held to that for every kind, with two exceptions: a feature
+// that holds a 3D arc or ellipse turned out of the design's axes, which GDAL
+// draws unturned (from its start angle on the x axis: such an arc in the
+// underlay design, turned, closes the gap between the two lines it joins,
+// unturned it misses them), is counted rather than compared; and the
+// features of kExceptions differ each for the reason given.
 
 namespace draftsrc {
 namespace {
@@ -55,11 +60,21 @@ using test::ElementTypeOf;
 
 constexpr int kPoleType = 21;
 
-bool BoundsHeld(const std::string& entity) {
-    static const std::set<std::string> kHeld = {"BSpline", "BSplineSurface", "Complex Chain",
-                                                "Complex Shape"};
-    return kHeld.count(entity) != 0;
-}
+// Features whose bounds GDAL draws otherwise, and why.
+struct Exception {
+    const char* file;
+    int type;
+    int index;  // among the elements of the type
+    const char* reason;
+};
+
+const Exception kExceptions[] = {
+    {"dgnlib_x.dgn", 3, 0,
+     "a 3D line stored from (71525, 52193) to (104652, 71139) in units of 1e-5: ours are "
+     "those points; GDAL gives the first 2.1e-6 and 2.2e-6 away from them, the second's y "
+     "3.5e-6 away, more than the millionth of this small design's extent (what moves "
+     "them in GDAL was not found)"},
+};
 
 struct Box {
     double minX = HUGE_VAL, minY = HUGE_VAL, maxX = -HUGE_VAL, maxY = -HUGE_VAL;
@@ -173,7 +188,8 @@ GdalFeatures ReadWithGdal(const fs::path& path) {
 struct OurFeature {
     std::vector<Identity> elements;  // its own and its cell components'
     std::string entity;
-    bool curved = false;  // arcs or ellipses among what it draws
+    bool curved = false;         // arcs or ellipses among what it draws
+    bool turned3DCurve = false;  // a 3D arc or ellipse out of the design's axes
     bool bspline = false;
     Box bounds;
     bool isText = false;
@@ -185,6 +201,15 @@ void Identify(const CadEntity& record, std::map<int, int>& seen, OurFeature& fea
     feature.elements.push_back({type, seen[type]++});
     feature.curved = feature.curved || type == 15 || type == 16 || type == 12 || type == 14;
     feature.bspline = feature.bspline || type == 24 || type == 27;
+    const CadAxes* axes = nullptr;
+    if (const auto* arc = EntityAs<Cad3DArc>(&record)) {
+        axes = &arc->axes;
+    } else if (const auto* ellipse = EntityAs<Cad3DEllipse>(&record)) {
+        axes = &ellipse->axes;
+    }
+    const bool turned = axes != nullptr && (axes->x.x != 1 || axes->x.y != 0 || axes->x.z != 0 ||
+                                            axes->y.x != 0 || axes->y.y != 1 || axes->y.z != 0);
+    feature.turned3DCurve = feature.turned3DCurve || turned;
     if (const auto* cell = EntityAs<CadCell>(&record)) {
         for (const CadEntity* c = cell->firstComponent; c != nullptr; c = c->next) {
             Identify(*c, seen, feature);
@@ -230,6 +255,11 @@ Ours ReadWhole(const fs::path& path) {
                 feature.isText = true;
                 continue;
             }
+            // The origin a point table gives for a cell is not part of its
+            // drawing (it may lie far from it).
+            if (kind == kCadPoints && feature.entity != "Point") {
+                continue;
+            }
             ERectangle bounds;
             if (features.FeatureBounds(id, bounds)) {
                 feature.bounds.Add(bounds.minX, bounds.minY, bounds.maxX, bounds.maxY);
@@ -254,18 +284,36 @@ std::vector<fs::path> Designs() {
     return designs;
 }
 
+std::string BoxText(const Box& box) {
+    char text[160];
+    std::snprintf(text, sizeof text, "%.12g %.12g %.12g %.12g", box.minX, box.minY, box.maxX,
+                  box.maxY);
+    return text;
+}
+
+const Exception* ExceptionFor(const std::string& file, const Identity& element) {
+    for (const Exception& exception : kExceptions) {
+        if (file == exception.file && element == Identity{exception.type, exception.index}) {
+            return &exception;
+        }
+    }
+    return nullptr;
+}
+
 TEST(DgnWholeGdalTest, EveryGdalFeatureHasOursWithTheSameBounds) {
     const std::vector<fs::path> designs = Designs();
     if (designs.empty()) {
         GTEST_SKIP() << "no DGN designs (TRACTVIEW_TESTDATA, TRACTVIEW_SOURCE_DIR)";
     }
     GDALAllRegister();
-    std::map<std::string, int> oursOnly;   // kinds GDAL lacks, by Entity value
-    std::map<std::string, int> differing;  // bounds that differ, by Entity value
-    int held = 0;                          // features of the kinds held, compared
+    std::map<std::string, int> oursOnly;  // kinds GDAL lacks, by Entity value
+    std::map<std::string, int> unturned;  // GDAL draws their 3D curves unturned, by Entity value
+    std::map<std::string, int> compared;  // by Entity value
+    std::set<std::string> exceptionsMet;
     int bsplines = 0;
     for (const fs::path& path : designs) {
-        SCOPED_TRACE(path.filename().string());
+        const std::string file = path.filename().string();
+        SCOPED_TRACE(file);
         const GdalFeatures gdal = ReadWithGdal(path);
         const Ours ours = ReadWhole(path);
         const Box& extent = gdal.extent;
@@ -312,18 +360,23 @@ TEST(DgnWholeGdalTest, EveryGdalFeatureHasOursWithTheSameBounds) {
                                std::fabs(mine.minY - theirs.minY) <= allowed &&
                                std::fabs(mine.maxX - theirs.maxX) <= allowed &&
                                std::fabs(mine.maxY - theirs.maxY) <= allowed;
-            if (!agree && !BoundsHeld(feature.entity)) {
-                ++differing[feature.entity];
+            ++compared[feature.entity];
+            const Identity& element = feature.elements.front();
+            const std::string boxes = "ours " + BoxText(mine) + ", GDAL's " + BoxText(theirs);
+            if (const Exception* exception = ExceptionFor(file, element)) {
+                exceptionsMet.insert(file + " " + std::to_string(element.first) + " " +
+                                     std::to_string(element.second));
+                EXPECT_FALSE(agree) << feature.entity << " agrees now: remove its exception";
+                std::cout << file << " " << feature.entity << " (element " << element.first << " #"
+                          << element.second << "): " << boxes << "; " << exception->reason << "\n";
                 continue;
             }
-            if (BoundsHeld(feature.entity)) {
-                ++held;
+            if (!agree && feature.turned3DCurve) {
+                ++unturned[feature.entity];
+                continue;
             }
-            EXPECT_TRUE(agree) << feature.entity << " (element " << feature.elements.front().first
-                               << " #" << feature.elements.front().second << "): ours " << mine.minX
-                               << " " << mine.minY << " " << mine.maxX << " " << mine.maxY
-                               << ", GDAL's " << theirs.minX << " " << theirs.minY << " "
-                               << theirs.maxX << " " << theirs.maxY;
+            EXPECT_TRUE(agree) << feature.entity << " (element " << element.first << " #"
+                               << element.second << "): " << boxes;
         }
         for (const auto& [element, box] : gdal.shapes) {
             EXPECT_TRUE(holding.count(element) != 0) << "no feature of ours holds element type "
@@ -334,11 +387,23 @@ TEST(DgnWholeGdalTest, EveryGdalFeatureHasOursWithTheSameBounds) {
                 << "no feature of ours holds text element #" << element.second;
         }
     }
-    EXPECT_GT(held, 0) << "no joined complex compared";
+    for (const Exception& exception : kExceptions) {
+        EXPECT_EQ(
+            exceptionsMet.count(std::string(exception.file) + " " + std::to_string(exception.type) +
+                                " " + std::to_string(exception.index)),
+            1u)
+            << "exception " << exception.file << " met no feature";
+    }
+    EXPECT_GT(compared["Complex Chain"] + compared["Complex Shape"], 0)
+        << "no joined complex compared";
     EXPECT_GT(bsplines, 0) << "no B-spline compared";
-    for (const auto& [entity, count] : differing) {
-        std::cout << "GDAL draws " << count << " features of kind " << entity
-                  << " with other bounds\n";
+    for (const auto& [entity, count] : compared) {
+        std::cout << "compared " << count << " features of kind " << entity;
+        if (unturned.count(entity) != 0) {
+            std::cout << ", " << unturned[entity]
+                      << " of them with 3D arcs or ellipses GDAL draws unturned";
+        }
+        std::cout << "\n";
     }
     for (const auto& [entity, count] : oursOnly) {
         std::cout << "GDAL lacks " << count << " of our features of kind " << entity << "\n";

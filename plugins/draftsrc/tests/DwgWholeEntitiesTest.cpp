@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "plugins/draftsrc/dwg/DwgEntityConverter.h"
@@ -298,6 +299,79 @@ TEST(DwgWholeEntities, SplineOfFitPoints) {
         nearest = std::min(nearest, std::hypot(spline->points[i].x - 10, spline->points[i].y - 5));
     }
     EXPECT_LT(nearest, 1e-9);
+}
+
+// The common dimension data up to the points of each kind (R2000).
+void DimensionStart(BitWriter& d, const std::string& text) {
+    d.Point3(0, 0, 1);  // normal
+    d.Point2(5, 6);     // text middle
+    d.BitDouble(0);     // elevation
+    d.RawChar(0);       // flags 1
+    d.Text(text);
+    d.BitDouble(0);  // text rotation
+    d.BitDouble(0);  // horizontal direction
+    d.Point3(1, 1, 1);
+    d.BitDouble(0);  // the block's rotation
+    d.BitShort(5);   // attachment
+    d.BitShort(1);   // line spacing style
+    d.BitDouble(1);  // line spacing factor
+    d.BitDouble(7.5);  // measurement
+    d.Point2(0, 0);    // 12 point
+}
+
+// A dimension whose block is not in the drawing keeps what draws it from
+// its points: each kind's points land where the DXF reader puts them.
+TEST(DwgWholeEntities, DimensionWithoutItsBlockKeepsItsPoints) {
+    const struct {
+        const char* what;
+        int16_t type;
+        void (*points)(BitWriter&);
+        int16_t kind;
+        CadPoint3 definition, first, second, onCurve;
+        double angle;
+    } cases[] = {
+        {"linear", kDwgDimensionLinear,
+         [](BitWriter& d) {
+             d.Point3(1, 2, 0);  // 13
+             d.Point3(3, 4, 0);  // 14
+             d.Point3(5, 9, 0);  // 10
+             d.BitDouble(0);     // extension line rotation
+             d.BitDouble(0.5);   // dimension line rotation
+         },
+         kCadDimensionRotated, {5, 9, 0}, {1, 2, 0}, {3, 4, 0}, {}, 0.5},
+        {"diameter", kDwgDimensionDiameter,
+         [](BitWriter& d) {
+             d.Point3(1, 0, 0);   // 15
+             d.Point3(-1, 0, 0);  // 10
+             d.BitDouble(0);      // leader length
+         },
+         kCadDimensionDiameter, {-1, 0, 0}, {}, {}, {1, 0, 0}, 0},
+    };
+    for (const auto& c : cases) {
+        const std::vector<uint8_t> object = EntityObject(c.type, [&](BitWriter& d) {
+            DimensionStart(d, "<> mm");
+            c.points(d);
+        });
+        Converted read;
+        Convert(object, read);
+        const auto* dimension = EntityAs<CadDimension>(read.record);
+        ASSERT_NE(dimension, nullptr) << c.what;
+        EXPECT_EQ(dimension->block, -1) << c.what;
+        EXPECT_EQ(dimension->type, c.kind) << c.what;
+        EXPECT_STREQ(dimension->text, "<> mm") << c.what;
+        EXPECT_EQ(dimension->measurement, 7.5) << c.what;
+        EXPECT_EQ(dimension->angle, c.angle) << c.what;
+        EXPECT_EQ(dimension->textMiddle.x, 5) << c.what;
+        EXPECT_EQ(dimension->textMiddle.y, 6) << c.what;
+        const std::pair<CadPoint3, CadPoint3> points[] = {{dimension->definition, c.definition},
+                                                          {dimension->first, c.first},
+                                                          {dimension->second, c.second},
+                                                          {dimension->onCurve, c.onCurve}};
+        for (const auto& [ours, wanted] : points) {
+            EXPECT_EQ(ours.x, wanted.x) << c.what;
+            EXPECT_EQ(ours.y, wanted.y) << c.what;
+        }
+    }
 }
 
 }  // namespace

@@ -250,15 +250,20 @@ TEST(DxfWhole, AnonymousInsertsAtTopLevelOnlyWhenWhole) {
     EXPECT_EQ(Read(path, kCadLines, true).size(), 2u);
 }
 
-// A dimension whose block is missing draws nothing and is no feature,
-// rather than falling back to the first block as an insert would.
-TEST(DxfWhole, DimensionWithoutItsBlockIsNoFeature) {
+// A dimension whose block is missing is drawn from its definition points,
+// rather than falling back to the first block as an insert would; points
+// that all coincide draw no line.
+TEST(DxfWhole, DimensionWithoutItsBlockIsDrawnFromItsPoints) {
     TemporaryFolder folder;
-    const std::string path = folder.Write("dim.dxf", Drawing("0 DIMENSION\n5 C3\n8 0\n2 *D9\n"
-                                                             "0 DIMENSION\n5 C4\n8 0\n2 *D1\n"));
+    const std::string path = folder.Write(
+        "dim.dxf", Drawing("0 DIMENSION\n5 C3\n8 0\n2 *D9\n"
+                           "0 DIMENSION\n5 C4\n8 0\n2 *D1\n"
+                           "0 DIMENSION\n5 C5\n8 0\n2 *D9\n10 0\n20 1\n13 0\n23 0\n14 2\n24 0\n"));
     const auto features = Read(path, kCadLines, true);
-    ASSERT_EQ(features.size(), 1u);
-    EXPECT_EQ(features.begin()->first, "C4");
+    ASSERT_EQ(features.size(), 2u);
+    EXPECT_EQ(features.count("C4"), 1u);
+    ASSERT_EQ(features.count("C5"), 1u);
+    EXPECT_EQ(features.at("C5").bounds.maxX, 2);
 }
 
 // Hostile counts and values: nothing hangs, nothing runs away in memory.
@@ -278,6 +283,13 @@ TEST(DxfWhole, HostileValuesStayBounded) {
     }
     entities += "72 4\n94 99\n95 -1\n96 7\n10 0\n20 0\n75 1\n";
     entities += "0 MLINE\n5 D4\n8 0\n72 30000\n73 30000\n11 0\n21 0\n74 9\n41 1\n";
+    // Dimensions of every type drawn from points that are not numbers or huge.
+    for (int type = 0; type < 8; ++type) {
+        entities += "0 DIMENSION\n5 E" + std::to_string(type) + "\n8 0\n70 " +
+                    std::to_string(type) +
+                    "\n1 <><>\n10 nan\n20 1e308\n11 -1e308\n21 inf\n13 1e308\n23 1e308\n"
+                    "14 -1e308\n24 0\n15 0\n25 nan\n16 1\n26 1e300\n42 1e308\n50 1e300\n";
+    }
     TemporaryFolder folder;
     const std::string path = folder.Write("hostile.dxf", Drawing(entities));
     for (int32_t kind : {kCadPoints, kCadLines, kCadAreas, kCadTexts}) {
