@@ -76,12 +76,12 @@ TEST(FileSystemPath, StampsWhatThePathNames) {
         bool regularFile;
     };
     const Case cases[] = {
-        {root + "\data\Plan.dxf", true, true},
-        {root + "\DATA\plan.DXF", true, true},  // found by another case
-        {root + "\data", true, false},
-        {root + "\link.dxf", true, true},  // links are followed
-        {root + "\dangling.dxf", false, false},
-        {root + "\data\new.dxf", false, false},
+        {root + "\\data\\Plan.dxf", true, true},
+        {root + "\\DATA\\plan.DXF", true, true},  // found by another case
+        {root + "\\data", true, false},
+        {root + "\\link.dxf", true, true},  // links are followed
+        {root + "\\dangling.dxf", false, false},
+        {root + "\\data\\new.dxf", false, false},
         {"", false, false},
     };
     for (const Case& c : cases) {
@@ -94,15 +94,15 @@ TEST(FileSystemPath, StampsWhatThePathNames) {
         }
     }
     std::optional<FileStamp> plan, link;
-    toFileSystemPath(root + "\data\plan.dxf", plan);
-    toFileSystemPath(root + "\link.dxf", link);
+    toFileSystemPath(root + "\\data\\plan.dxf", plan);
+    toFileSystemPath(root + "\\link.dxf", link);
     ASSERT_TRUE(plan && link);
     EXPECT_EQ(*plan, *link);  // one file
     EXPECT_EQ(plan->size, 4u);
 
     std::ofstream(dir.path() / "data" / "Plan.dxf") << "plan, changed";
     std::optional<FileStamp> changed;
-    toFileSystemPath(root + "\data\Plan.dxf", changed);
+    toFileSystemPath(root + "\\data\\Plan.dxf", changed);
     ASSERT_TRUE(changed);
     EXPECT_NE(*changed, *plan);
     EXPECT_EQ(changed->inode, plan->inode);
