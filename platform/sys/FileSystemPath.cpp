@@ -70,15 +70,34 @@ std::string withMatchingCase(const std::string& path) {
     return changed ? resolved.string() : path;
 }
 
-}  // namespace
-
-std::string toFileSystemPath(std::string_view storedPath) {
+// Backslashes made '/', a drive letter dropped; the case of names untouched.
+std::string withSlashes(std::string_view storedPath) {
     if (startsWithDriveLetter(storedPath)) {
         storedPath.remove_prefix(2);
     }
     std::string path(storedPath);
     std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+}
+
+}  // namespace
+
+std::string toFileSystemPath(std::string_view storedPath) {
+    std::string path = withSlashes(storedPath);
     return path.empty() ? path : withMatchingCase(path);
+}
+
+std::string toFileSystemPath(std::string_view storedPath, std::optional<FileStamp>& stamp) {
+    std::string path = withSlashes(storedPath);
+    stamp = path.empty() ? std::nullopt : fileStampOf(path);
+    if (stamp || path.empty()) {
+        return path;  // a file is there as written, so no name needs another case
+    }
+    std::string matched = withMatchingCase(path);
+    if (matched != path) {
+        stamp = fileStampOf(matched);
+    }
+    return matched;
 }
 
 }  // namespace tractview::sys

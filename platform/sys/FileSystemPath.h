@@ -2,8 +2,11 @@
 // system understands.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/sys/FileStamp.h"
 
 namespace tractview::sys {
 
@@ -18,5 +21,10 @@ namespace tractview::sys {
 // a disc that shows its names in lower case. Elements without such an entry,
 // such as a file about to be created, stay as written.
 std::string toFileSystemPath(std::string_view storedPath);
+
+// The same path, and the stamp of the file it names (none when nothing is
+// there), for callers that need both: a path that exists as written costs
+// one look at the file system.
+std::string toFileSystemPath(std::string_view storedPath, std::optional<FileStamp>& stamp);
 
 }  // namespace tractview::sys

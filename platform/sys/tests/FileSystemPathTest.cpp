@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <optional>
 
 namespace tractview::sys {
 namespace {
@@ -58,6 +60,52 @@ TEST(FileSystemPath, FindsNamesThatDifferOnlyInCase) {
     for (const PathCase& c : cases) {
         EXPECT_EQ(toFileSystemPath(c.stored), c.expected) << "stored: " << c.stored;
     }
+}
+
+// The stamped conversion finds the same paths, and stamps what they name.
+TEST(FileSystemPath, StampsWhatThePathNames) {
+    test::TempDir dir;
+    std::filesystem::create_directories(dir.path() / "data");
+    std::ofstream(dir.path() / "data" / "Plan.dxf") << "plan";
+    std::filesystem::create_symlink(dir.path() / "data" / "Plan.dxf", dir.path() / "link.dxf");
+    std::filesystem::create_symlink(dir.path() / "gone.dxf", dir.path() / "dangling.dxf");
+    const std::string root = dir.str();
+    struct Case {
+        std::string stored;
+        bool stamped;
+        bool regularFile;
+    };
+    const Case cases[] = {
+        {root + "\\data\\Plan.dxf", true, true},
+        {root + "\\DATA\\plan.DXF", true, true},  // found by another case
+        {root + "\\data", true, false},
+        {root + "\\link.dxf", true, true},  // links are followed
+        {root + "\\dangling.dxf", false, false},
+        {root + "\\data\\new.dxf", false, false},
+        {"", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        std::optional<FileStamp> stamp;
+        EXPECT_EQ(toFileSystemPath(c.stored, stamp), toFileSystemPath(c.stored));
+        ASSERT_EQ(stamp.has_value(), c.stamped);
+        if (stamp) {
+            EXPECT_EQ(stamp->regularFile, c.regularFile);
+        }
+    }
+    std::optional<FileStamp> plan, link;
+    toFileSystemPath(root + "\\data\\plan.dxf", plan);
+    toFileSystemPath(root + "\\link.dxf", link);
+    ASSERT_TRUE(plan && link);
+    EXPECT_EQ(*plan, *link);  // one file
+    EXPECT_EQ(plan->size, 4u);
+
+    std::ofstream(dir.path() / "data" / "Plan.dxf") << "plan, changed";
+    std::optional<FileStamp> changed;
+    toFileSystemPath(root + "\\data\\Plan.dxf", changed);
+    ASSERT_TRUE(changed);
+    EXPECT_NE(*changed, *plan);
+    EXPECT_EQ(changed->inode, plan->inode);
 }
 
 }  // namespace

@@ -3,35 +3,20 @@
 #include <algorithm>
 #include <string>
 
-#include <sys/stat.h>
-
 namespace draftsrc {
-
-namespace {
-
-// The file's identity, so that one file reached through any spelling of
-// its path (".." parts, symbolic or hard links) is one drawing. One stat is
-// all it costs, where resolving the path would read every folder on it.
-std::string CacheKey(const std::string& path) {
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) {
-        return "path:" + path;
-    }
-    return "file:" + std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino);
-}
-
-}  // namespace
 
 DrawingCache::DrawingCache(DrawingReaders readers) : readers_(std::move(readers)) {}
 
 CadDrawing* DrawingCache::AcquireDrawing(const std::string& path, std::string* error,
                                          const CadReadOptions& options) {
-    std::call_once(libraryInitialised_, [this] {
-        if (readers_.initialiseLibrary) {
-            readers_.initialiseLibrary();
-        }
-    });
-    const std::string key = CacheKey(path) + (options.whole ? ":whole" : "");
+    return AcquireDrawing(path, tractview::sys::fileStampOf(path), error, options);
+}
+
+CadDrawing* DrawingCache::AcquireDrawing(const std::string& path,
+                                         const std::optional<FileStamp>& stamp, std::string* error,
+                                         const CadReadOptions& options) {
+    InitialiseLibraryOnce();
+    Key key{stamp, stamp ? std::string() : path, options.whole};
     {
         std::lock_guard lock(mutex_);
         if (CadDrawing* held = UseHeld(key)) {
@@ -47,11 +32,24 @@ CadDrawing* DrawingCache::AcquireDrawing(const std::string& path, std::string* e
     if (CadDrawing* held = UseHeld(key)) {  // another caller read the same file meanwhile
         return held;
     }
-    entries_.push_back({key, std::move(drawing), 1});
+    entries_.push_back({std::move(key), std::move(drawing), 1});
     return entries_.back().drawing.get();
 }
 
-CadDrawing* DrawingCache::UseHeld(const std::string& key) {
+// A flag under a lock rather than std::call_once, which calls into the
+// kernel once per cache even when no one waits.
+void DrawingCache::InitialiseLibraryOnce() {
+    std::lock_guard lock(libraryLock_);
+    if (libraryInitialised_) {
+        return;
+    }
+    if (readers_.initialiseLibrary) {
+        readers_.initialiseLibrary();
+    }
+    libraryInitialised_ = true;
+}
+
+CadDrawing* DrawingCache::UseHeld(const Key& key) {
     for (Entry& entry : entries_) {
         if (entry.key == key) {
             ++entry.uses;

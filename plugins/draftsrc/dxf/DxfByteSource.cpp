@@ -79,7 +79,9 @@ void DxfByteSource::OpenMemory(const unsigned char* data, std::size_t size) {
 }
 
 int DxfByteSource::Refill() {
-    if (fd_ < 0) {
+    // Nothing lies past the size the file had when opened, and keeping what
+    // is held lets a later seek back find it without reading it again.
+    if (fd_ < 0 || baseOffset_ + static_cast<uint64_t>(end_ - base_) >= size_) {
         return -1;
     }
     baseOffset_ += static_cast<uint64_t>(end_ - base_);

@@ -16,6 +16,8 @@ class DxfByteSource {
     DxfByteSource(const DxfByteSource&) = delete;
     DxfByteSource& operator=(const DxfByteSource&) = delete;
 
+    // The file's bytes up to the size it has now; what is added later is
+    // not read.
     bool OpenFile(const std::string& path);
     void OpenMemory(const unsigned char* data, std::size_t size);
 

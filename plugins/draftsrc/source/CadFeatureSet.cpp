@@ -66,13 +66,16 @@ std::string SpatialIndexPath(const std::string& drawingPath, int32_t featureKind
     return drawingPath.substr(0, keep) + suffix;
 }
 
-CadFeatureSet::CadFeatureSet(std::string path, int32_t featureKind, DrawingCache& cache,
-                             CadReadOptions options)
+CadFeatureSet::CadFeatureSet(std::string path, int32_t sourceKind, int32_t featureKind,
+                             DrawingCache& cache, CadReadOptions options,
+                             std::optional<FileStamp> stamp)
     : path_(std::move(path)),
       indexPath_(SpatialIndexPath(path_, featureKind)),
       featureKind_(featureKind),
+      sourceKind_(sourceKind),
       cache_(cache),
-      options_(options) {}
+      options_(options),
+      stamp_(stamp) {}
 
 CadFeatureSet::~CadFeatureSet() {
     if (drawing_ != nullptr) {
@@ -86,9 +89,9 @@ bool CadFeatureSet::Load() {
     bounds_.clear();
     hasBounds_.clear();
     builder_.reset();
-    sourceKind_ = SourceKindOfPath(path_);
     if (drawing_ == nullptr) {
-        drawing_ = cache_.AcquireDrawing(path_, &loadError_, options_);
+        drawing_ = stamp_ ? cache_.AcquireDrawing(path_, stamp_, &loadError_, options_)
+                          : cache_.AcquireDrawing(path_, &loadError_, options_);
     }
     if (drawing_ == nullptr) {
         return false;

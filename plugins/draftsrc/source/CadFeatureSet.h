@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,9 +28,11 @@ std::string SpatialIndexPath(const std::string& drawingPath, int32_t featureKind
 
 class CadFeatureSet {
   public:
-    // `path` is a file-system path.
-    CadFeatureSet(std::string path, int32_t featureKind, DrawingCache& cache,
-                  CadReadOptions options = {});
+    // `path` is a file-system path and `sourceKind` what SourceKindOfPath
+    // answers for it. A stamp of the file, taken by the caller just before,
+    // spares the cache another look at the file; without one the cache looks.
+    CadFeatureSet(std::string path, int32_t sourceKind, int32_t featureKind, DrawingCache& cache,
+                  CadReadOptions options = {}, std::optional<FileStamp> stamp = std::nullopt);
     ~CadFeatureSet();
     CadFeatureSet(const CadFeatureSet&) = delete;
     CadFeatureSet& operator=(const CadFeatureSet&) = delete;
@@ -66,9 +69,10 @@ class CadFeatureSet {
     std::string path_;
     std::string indexPath_;
     int32_t featureKind_;
-    int32_t sourceKind_ = 0;
+    int32_t sourceKind_;
     DrawingCache& cache_;
     CadReadOptions options_;
+    std::optional<FileStamp> stamp_;
     CadDrawing* drawing_ = nullptr;
     std::string loadError_;
     std::vector<const CadEntity*> features_;

@@ -11,6 +11,12 @@
 
 namespace draftsrc {
 
+// The fields every table of one shape type has, and where each name is.
+struct StandardFieldList {
+    std::vector<ETableField> fields;
+    std::unordered_map<std::string, int> byName;  // by the lower-case name
+};
+
 namespace {
 
 std::string LowerCase(std::string text) {
@@ -53,33 +59,59 @@ bool ReadsAsNumber(const std::string& text, double& number) {
     return end == text.c_str() + text.size() && std::isfinite(number);
 }
 
+StandardFieldList MakeStandardFields(EFieldTypeEnum shapeType, bool dgnFields) {
+    StandardFieldList list;
+    auto add = [&list](ETableField field) {
+        list.byName.emplace(LowerCase(field.m_name), static_cast<int>(list.fields.size()));
+        list.fields.push_back(std::move(field));
+    };
+    add(ETableField("FeatureId", eFieldTypeInteger, 10, 10, 0));
+    add(ETableField("Shape", shapeType, 5, 0, 0));
+    add(Text("Entity", 14));
+    if (!dgnFields) {
+        add(Text("Handle", 16));
+    }
+    add(Text("Layer", 32));
+    if (dgnFields) {
+        add(Integer("Level"));
+    }
+    add(Real("Elevation"));
+    if (!dgnFields) {
+        add(Real("Thickness"));
+    }
+    add(Integer("Color"));
+    add(Text("Linetype", 32));
+    add(Real("Linewidth"));
+    add(Text("Style", 32));
+    add(Text("Text", 256));
+    if (dgnFields) {
+        add(Integer("LineId"));
+        add(Integer("FontId"));
+    }
+    return list;
+}
+
+// Made once for the process: every table starts from the list of its shape
+// type, points, lines or polygons.
+const StandardFieldList& StandardFields(EFieldTypeEnum shapeType, bool dgnFields) {
+    static const std::array<StandardFieldList, 6> lists = [] {
+        std::array<StandardFieldList, 6> made;
+        for (int i = 0; i < 6; ++i) {
+            made[static_cast<std::size_t>(i)] = MakeStandardFields(
+                static_cast<EFieldTypeEnum>(eFieldTypeShapePoint + i / 2), i % 2 == 1);
+        }
+        return made;
+    }();
+    return lists[static_cast<std::size_t>((shapeType - eFieldTypeShapePoint) * 2 +
+                                          (dgnFields ? 1 : 0))];
+}
+
 }  // namespace
 
 void CadFieldList::AddStandardFields(int32_t featureKind, bool dgnFields) {
-    Add(ETableField("FeatureId", eFieldTypeInteger, 10, 10, 0));
-    Add(ETableField("Shape", ShapeFieldType(featureKind), 5, 0, 0));
-    Add(Text("Entity", 14));
-    if (!dgnFields) {
-        Add(Text("Handle", 16));
-    }
-    Add(Text("Layer", 32));
-    if (dgnFields) {
-        Add(Integer("Level"));
-    }
-    Add(Real("Elevation"));
-    if (!dgnFields) {
-        Add(Real("Thickness"));
-    }
-    Add(Integer("Color"));
-    Add(Text("Linetype", 32));
-    Add(Real("Linewidth"));
-    Add(Text("Style", 32));
-    Add(Text("Text", 256));
-    if (dgnFields) {
-        Add(Integer("LineId"));
-        Add(Integer("FontId"));
-    }
-    standardCount_ = fields_.size();
+    Clear();
+    standard_ = &StandardFields(ShapeFieldType(featureKind), dgnFields);
+    fields_ = standard_->fields;
 }
 
 void CadFieldList::AddLinkageFields(const CadExtraData* extra) {
@@ -116,7 +148,7 @@ void CadFieldList::AddLinkageFields(const CadExtraData* extra) {
 void CadFieldList::AddAttributeField(const CadAttribute& attribute) {
     const std::string tag = attribute.tag != nullptr ? attribute.tag : "";
     int index = Find(tag);
-    if (index >= 0 && static_cast<std::size_t>(index) < standardCount_) {
+    if (index >= 0 && static_cast<std::size_t>(index) < StandardCount()) {
         return;  // a tag named like a standard field reads as that field
     }
     if (index < 0) {
@@ -152,19 +184,30 @@ void CadFieldList::AddAttributeField(const CadAttribute& attribute) {
 }
 
 int CadFieldList::Find(const std::string& name) const {
-    const auto found = firstByName_.find(LowerCase(name));
-    return found != firstByName_.end() ? found->second : -1;
+    const std::string key = LowerCase(name);
+    if (standard_ != nullptr) {
+        if (const auto found = standard_->byName.find(key); found != standard_->byName.end()) {
+            return found->second;
+        }
+    }
+    const auto found = extraByName_.find(key);
+    return found != extraByName_.end() ? found->second : -1;
 }
 
 void CadFieldList::Clear() {
     fields_.clear();
-    firstByName_.clear();
-    standardCount_ = 0;
+    extraByName_.clear();
+    standard_ = nullptr;
     linkageFieldPairs_ = {};
 }
 
+std::size_t CadFieldList::StandardCount() const {
+    return standard_ != nullptr ? standard_->fields.size() : 0;
+}
+
 void CadFieldList::Add(ETableField field) {
-    firstByName_.emplace(LowerCase(field.m_name), static_cast<int>(fields_.size()));
+    // The standard fields come first, so a name they hold stays theirs.
+    extraByName_.emplace(LowerCase(field.m_name), static_cast<int>(fields_.size()));
     fields_.push_back(std::move(field));
 }
 

@@ -15,10 +15,12 @@
 
 namespace draftsrc {
 
+struct StandardFieldList;
+
 class CadFieldList {
   public:
-    // DGN drawings have Level, LineId and FontId in place of Handle and
-    // Thickness.
+    // Starts the list with the standard fields. DGN drawings have Level,
+    // LineId and FontId in place of Handle and Thickness.
     void AddStandardFields(int32_t featureKind, bool dgnFields);
 
     // Gives the feature's DGN linkages fields: the n-th linkage of a kind on
@@ -36,13 +38,17 @@ class CadFieldList {
     void Clear();
 
   private:
+    // Adds a field after the standard ones.
     void Add(ETableField field);
+    std::size_t StandardCount() const;
 
     std::vector<ETableField> fields_;
-    // The first field of each name, by its lower-case form: drawings may carry
-    // tens of thousands of attribute tags.
-    std::unordered_map<std::string, int> firstByName_;
-    std::size_t standardCount_ = 0;
+    // The standard fields of the table's shape type, shared by every list.
+    const StandardFieldList* standard_ = nullptr;
+    // The first of each name among the fields added after the standard ones,
+    // by its lower-case form: drawings may carry tens of thousands of
+    // attribute tags.
+    std::unordered_map<std::string, int> extraByName_;
     std::array<int, 9> linkageFieldPairs_{};  // per linkage kind, pairs made so far
 };
 

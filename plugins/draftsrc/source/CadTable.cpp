@@ -48,9 +48,11 @@ CadTable::CadTable(EDataSource* dataSource, std::string folder, std::string name
       m_userData(dataSource, name + ".META", name),
       m_cache(cache),
       m_dataSource(dataSource) {
-    m_filePath = tractview::sys::toFileSystemPath(JoinPath(m_folder, name));
-    std::error_code error;
-    m_fileExists = std::filesystem::is_regular_file(m_filePath, error);
+    // The one look at the file a table takes: it also tells the cache
+    // whether the drawing it holds is still the file's.
+    std::optional<FileStamp> stamp;
+    m_filePath = tractview::sys::toFileSystemPath(JoinPath(m_folder, name), stamp);
+    m_fileExists = stamp && stamp->regularFile;
     if (!m_fileExists) {
         return;
     }
@@ -60,7 +62,8 @@ CadTable::CadTable(EDataSource* dataSource, std::string folder, std::string name
     }
     const auto* cadSource = dynamic_cast<const CadDataSource*>(dataSource);
     const CadReadOptions options{cadSource != nullptr && cadSource->ReadsWhole()};
-    m_featureSet = std::make_unique<CadFeatureSet>(m_filePath, m_featureKind, m_cache, options);
+    m_featureSet =
+        std::make_unique<CadFeatureSet>(m_filePath, source, m_featureKind, m_cache, options, stamp);
 }
 
 CadTable::~CadTable() {

@@ -10,7 +10,7 @@ namespace draftsrc::test {
 
 std::vector<TableFeature> ReadTableFeatures(const std::string& path, int32_t kind, bool whole) {
     DrawingCache cache;
-    CadFeatureSet features(path, kind, cache, CadReadOptions{whole});
+    CadFeatureSet features(path, SourceKindOfPath(path), kind, cache, CadReadOptions{whole});
     std::vector<TableFeature> result;
     if (!features.Load()) {
         ADD_FAILURE() << "cannot read " << path;

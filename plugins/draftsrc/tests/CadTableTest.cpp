@@ -2,6 +2,7 @@
 // drawings written for each case.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -167,6 +168,29 @@ TEST(CadTable, MissingFilesAndFilesThatAreNotDrawings) {
     source.QueryExtendedErrorInfo(code, extendedCode, message, sqlMessage);
     EXPECT_NE(code, 0);
     EXPECT_NE(message.find("plan.dwg: not a DWG drawing"), std::string::npos) << message;
+}
+
+// Tables on one drawing share it until the file changes; a table made after
+// the change reads the file as it is, the older tables keep what they read.
+TEST(CadTable, TablesMadeAfterAChangeReadTheDrawingAgain) {
+    TemporaryFolder folder;
+    const std::string path = folder.Write("plan.dxf", Drawing(Line(0, 0, 1, 1)));
+    const std::string where = folder.path().string();
+    DrawingCache cache;
+    CadTable before(nullptr, where, "plan.dxf", kCadLines, cache);
+    ASSERT_TRUE(before.Open());
+    CadTable texts(nullptr, where, "plan.dxf", kCadTexts, cache);
+    ASSERT_TRUE(texts.Open());
+    EXPECT_EQ(texts.GetFeatureSet()->Drawing(), before.GetFeatureSet()->Drawing());
+
+    const auto written = std::filesystem::last_write_time(path);
+    folder.Write("plan.dxf", Drawing(Line(0, 0, 1, 1) + Line(1, 1, 2, 0)));
+    std::filesystem::last_write_time(path, written + std::chrono::seconds(1));
+    CadTable after(nullptr, where, "plan.dxf", kCadLines, cache);
+    ASSERT_TRUE(after.Open());
+    EXPECT_EQ(after.GetNumRecords(), 2);
+    EXPECT_EQ(before.GetNumRecords(), 1);
+    EXPECT_NE(after.GetFeatureSet()->Drawing(), before.GetFeatureSet()->Drawing());
 }
 
 TEST(CadTable, StandardFieldsComeFirstInOrder) {

@@ -228,8 +228,8 @@ Ours ReadWhole(const fs::path& path) {
     // All four tables at once, so that they share one drawing and its records.
     std::vector<std::unique_ptr<CadFeatureSet>> tables;
     for (int32_t kind : {kCadPoints, kCadLines, kCadAreas, kCadTexts}) {
-        tables.push_back(
-            std::make_unique<CadFeatureSet>(path.string(), kind, cache, CadReadOptions{true}));
+        tables.push_back(std::make_unique<CadFeatureSet>(
+            path.string(), SourceKindOfPath(path.string()), kind, cache, CadReadOptions{true}));
         CadFeatureSet& features = *tables.back();
         if (!features.Load()) {
             ADD_FAILURE() << "cannot read " << path;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -127,6 +129,76 @@ TEST_F(DrawingCacheTest, OneFileIsOneDrawingWhateverThePathSpelling) {
     EXPECT_EQ(cache.AcquireDrawing((sub / "link.dxf").string()), a);
     EXPECT_EQ(cache.UseCount(a), 3);
     EXPECT_EQ(cache.UseCount(b), 1);
+}
+
+// A drawing changed on disc is read again for whoever asks next, whether the
+// old drawing is still held (its holders keep it) or was released; a change
+// that keeps the size is told by the time of change.
+TEST_F(DrawingCacheTest, ChangedFilesAreReadAgain) {
+    namespace fs = std::filesystem;
+    const auto points = [](int count) {
+        std::string text = "0\nSECTION\n2\nENTITIES\n";
+        for (int i = 0; i < count; ++i) {
+            text += "0\nPOINT\n10\n" + std::to_string(i) + "\n";
+        }
+        return text + "0\nENDSEC\n0\nEOF\n";
+    };
+    DrawingCache cache;
+    const std::string path = folder.Write("a.dxf", points(1));
+    CadDrawing* first = cache.AcquireDrawing(path);
+    ASSERT_NE(first, nullptr);
+    const fs::file_time_type written = fs::last_write_time(path);
+
+    folder.Write("a.dxf", points(2));  // grows while held
+    fs::last_write_time(path, written + std::chrono::seconds(1));
+    CadDrawing* second = cache.AcquireDrawing(path);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(test::EntityKinds(*second).size(), 2u);
+    EXPECT_EQ(test::EntityKinds(*first).size(), 1u);  // its holder's drawing stays
+    EXPECT_EQ(cache.UseCount(first), 1);
+    EXPECT_EQ(cache.AcquireDrawing(path), second);  // unchanged since: shared
+
+    // Same size, other points, and a later time of change.
+    std::string moved = points(2);
+    moved.replace(moved.find("10\n1\n"), 5, "10\n7\n");
+    folder.Write("a.dxf", moved);
+    fs::last_write_time(path, written + std::chrono::seconds(2));
+    ASSERT_EQ(fs::file_size(path), points(2).size());
+    CadDrawing* third = cache.AcquireDrawing(path);
+    ASSERT_NE(third, nullptr);
+    EXPECT_NE(third, second);
+
+    for (CadDrawing* drawing : {first, second, second, third}) {
+        cache.ReleaseDrawingUse(drawing);
+    }
+    folder.Write("a.dxf", points(3));  // changed after every use was given back
+    fs::last_write_time(path, written + std::chrono::seconds(3));
+    CadDrawing* fourth = cache.AcquireDrawing(path);
+    ASSERT_NE(fourth, nullptr);
+    EXPECT_EQ(test::EntityKinds(*fourth).size(), 3u);
+}
+
+// A caller that has stamped the file passes the stamp on: the drawing is
+// found by it, the file's spelling aside.
+TEST_F(DrawingCacheTest, StampedAcquiresFindTheDrawingByTheStamp) {
+    DrawingCache cache;
+    const std::string path = WriteDrawing("a.dxf");
+    const std::optional<FileStamp> stamp = tractview::sys::fileStampOf(path);
+    ASSERT_TRUE(stamp.has_value());
+    CadDrawing* drawing = cache.AcquireDrawing(path, stamp, nullptr, {});
+    ASSERT_NE(drawing, nullptr);
+    EXPECT_EQ(cache.AcquireDrawing(path), drawing);
+    EXPECT_EQ(cache.AcquireDrawing((folder.path() / "." / "a.dxf").string(), stamp, nullptr, {}),
+              drawing);
+    CadDrawing* whole = cache.AcquireDrawing(path, stamp, nullptr, CadReadOptions{true});
+    EXPECT_NE(whole, drawing);
+    EXPECT_EQ(cache.UseCount(drawing), 3);
+    // Nothing there to stamp: the reader is asked, and nothing is kept.
+    const std::string missing = (folder.path() / "missing.dxf").string();
+    std::string error;
+    EXPECT_EQ(cache.AcquireDrawing(missing, std::nullopt, &error, {}), nullptr);
+    EXPECT_NE(error.find("missing.dxf"), std::string::npos) << error;
 }
 
 TEST_F(DrawingCacheTest, ProcessCacheSharesDrawings) {

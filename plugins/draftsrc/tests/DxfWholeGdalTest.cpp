@@ -197,7 +197,8 @@ ByHandle ReadWhole(const fs::path& path) {
     ByHandle result;
     DrawingCache cache;
     for (int32_t kind : {kCadPoints, kCadLines, kCadAreas, kCadTexts}) {
-        CadFeatureSet features(path.string(), kind, cache, CadReadOptions{true});
+        CadFeatureSet features(path.string(), SourceKindOfPath(path.string()), kind, cache,
+                               CadReadOptions{true});
         if (!features.Load()) {
             ADD_FAILURE() << "cannot read " << path;
             return result;
