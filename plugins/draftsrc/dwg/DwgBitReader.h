@@ -6,6 +6,7 @@
 #include <cstring>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "plugins/draftsrc/dwg/DwgSections.h"
 #include "plugins/draftsrc/model/CadCodePage.h"
@@ -137,6 +138,15 @@ inline int32_t DwgBoundedCount(int64_t count, const DwgBitReader& reader, uint64
     }
     return static_cast<int32_t>(
         std::min<uint64_t>(static_cast<uint64_t>(count), reader.BitsLeft() / bitsEach));
+}
+
+// Appends `value` while `list` holds fewer than `most`: values an object
+// claims beyond what a reader keeps are read and dropped.
+template <class T>
+void DwgKeepUpTo(std::vector<T>& list, const T& value, std::size_t most) {
+    if (list.size() < most) {
+        list.push_back(value);
+    }
 }
 
 }  // namespace draftsrc

@@ -14,13 +14,6 @@ namespace {
 
 constexpr int32_t kPolylinePath = 2;
 
-template <class T>
-void Keep(std::vector<T>& list, const T& value) {
-    if (list.size() < kCadHatchMaxValues) {
-        list.push_back(value);
-    }
-}
-
 CadPoint3 Flat3(const CadPoint2& p) {
     return {p.x, p.y, 0};
 }
@@ -33,18 +26,18 @@ void ReadSplineEdge(DwgObject& o, CadHatchEdge& edge) {
     const int64_t knots = d.BitLong();
     const int64_t poles = d.BitLong();
     for (int32_t i = 0, n = DwgBoundedCount(knots, d, 2); i < n; ++i) {
-        Keep(edge.knots, d.BitDouble());
+        DwgKeepUpTo(edge.knots, d.BitDouble(), kCadHatchMaxValues);
     }
     for (int32_t i = 0, n = DwgBoundedCount(poles, d, rational ? 130 : 128); i < n; ++i) {
-        Keep(edge.poles, Flat3(d.RawDouble2()));
+        DwgKeepUpTo(edge.poles, Flat3(d.RawDouble2()), kCadHatchMaxValues);
         if (rational) {
-            Keep(edge.weights, d.BitDouble());
+            DwgKeepUpTo(edge.weights, d.BitDouble(), kCadHatchMaxValues);
         }
     }
     if (o.From(DwgRelease::R2010)) {
         const int32_t fitPoints = DwgBoundedCount(d.BitLong(), d, 128);
         for (int32_t i = 0; i < fitPoints; ++i) {
-            Keep(edge.fitPoints, Flat3(d.RawDouble2()));
+            DwgKeepUpTo(edge.fitPoints, Flat3(d.RawDouble2()), kCadHatchMaxValues);
         }
         if (fitPoints > 0) {
             d.RawDouble2();  // start tangent
@@ -88,7 +81,7 @@ void ReadPolylinePath(DwgBitReader& d, CadHatchTracer& tracer) {
     for (int32_t i = 0, n = DwgBoundedCount(d.BitLong(), d, hasBulges ? 130 : 128); i < n; ++i) {
         const CadPoint2 p = d.RawDouble2();
         const double bulge = hasBulges ? d.BitDouble() : 0;
-        Keep(vertices, CadBulgeVertex{p.x, p.y, bulge});
+        DwgKeepUpTo(vertices, CadBulgeVertex{p.x, p.y, bulge}, kCadHatchMaxValues);
     }
     if (!d.Failed()) {
         tracer.AddPolyline(vertices, hasBulges, closed);

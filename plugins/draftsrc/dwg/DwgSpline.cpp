@@ -15,20 +15,11 @@ namespace draftsrc {
 
 namespace {
 
-// No drawing program writes more; what a file claims beyond is read and dropped.
-constexpr std::size_t kMaxSplineValues = std::size_t{1} << 16;
 constexpr int32_t kByControlPoints = 1;
 constexpr int32_t kByFitPoints = 2;
 constexpr int32_t kCustomKnots = 15;
 constexpr int32_t kFlagByFitPoints = 1;
 constexpr int32_t kFlagClosed = 4;
-
-template <class T>
-void Keep(std::vector<T>& list, const T& value) {
-    if (list.size() < kMaxSplineValues) {
-        list.push_back(value);
-    }
-}
 
 }  // namespace
 
@@ -69,19 +60,19 @@ CadEntity* ReadDwgSpline(DwgObject& o, const CadGraphic& header, DwgWholeContext
     }
     std::vector<double> knots;
     for (int32_t i = 0, n = DwgBoundedCount(knotCount, d, 2); i < n; ++i) {
-        Keep(knots, d.BitDouble());
+        DwgKeepUpTo(knots, d.BitDouble(), kSplineMaxValues);
     }
     std::vector<CadPoint3> poles;
     std::vector<double> weights;
     for (int32_t i = 0, n = DwgBoundedCount(poleCount, d, weighted ? 8 : 6); i < n; ++i) {
-        Keep(poles, d.BitDouble3());
+        DwgKeepUpTo(poles, d.BitDouble3(), kSplineMaxValues);
         if (weighted) {
-            Keep(weights, d.BitDouble());
+            DwgKeepUpTo(weights, d.BitDouble(), kSplineMaxValues);
         }
     }
     std::vector<CadPoint3> fitPoints;
     for (int32_t i = 0, n = DwgBoundedCount(fitCount, d, 6); i < n; ++i) {
-        Keep(fitPoints, d.BitDouble3());
+        DwgKeepUpTo(fitPoints, d.BitDouble3(), kSplineMaxValues);
     }
     if (d.Failed()) {
         return nullptr;

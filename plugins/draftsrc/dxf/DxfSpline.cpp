@@ -14,14 +14,11 @@ namespace draftsrc {
 
 namespace {
 
-// No drawing program writes more; a file claiming more is cut there.
-constexpr std::size_t kMaxSplineValues = std::size_t{1} << 16;
-
 // Coordinates arrive one group at a time: x starts a point, y and z fill
 // the last one.
 void SetCoordinate(std::vector<CadPoint3>& points, int axis, double value) {
     if (axis == 0) {
-        if (points.size() < kMaxSplineValues) {
+        if (points.size() < kSplineMaxValues) {
             points.push_back({value, 0, 0});
         }
         return;
@@ -66,14 +63,14 @@ CadEntity* ReadDxfSpline(DxfFamilyContext& context) {
                 SetCoordinate(fitPoints, code / 10 - 1, reader.ReadReal());
                 break;
             case 40:
-                if (knots.size() < kMaxSplineValues + kSplineMaxDegree + 1) {
+                if (knots.size() < kSplineMaxValues + kSplineMaxDegree + 1) {
                     knots.push_back(reader.ReadReal());
                 } else {
                     reader.SkipValue();
                 }
                 break;
             case 41:
-                if (weights.size() < kMaxSplineValues) {
+                if (weights.size() < kSplineMaxValues) {
                     weights.push_back(reader.ReadReal());
                 } else {
                     reader.SkipValue();

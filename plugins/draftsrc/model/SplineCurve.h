@@ -25,6 +25,9 @@ struct SplineCurve {
 
 // The highest degree traced; a higher one is refused.
 inline constexpr int kSplineMaxDegree = 25;
+// Poles, fit points and weights a reader keeps of one spline: no drawing
+// program writes more, and a file claiming more is cut there.
+inline constexpr std::size_t kSplineMaxValues = std::size_t{1} << 16;
 
 // Appends the curve's points to `points`, stepping each knot span finely
 // enough that no chord strays from the curve by more than `tolerance` (and
